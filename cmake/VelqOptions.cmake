@@ -5,6 +5,9 @@ option(VELQ_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(VELQ_BENCH "Build the benchmarks" ON)
 set(VELQ_ONLY "" CACHE STRING "If set, a ;-list of leaf folder names to build (others are skipped)")
 
+# Programs and plug-ins land together so the program finds GrafDLL/ and GrafDLLInt/ beside it.
+set(VELQ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

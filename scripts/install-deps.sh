@@ -13,6 +13,8 @@ packages=(
 )
 
 missing=()
+# npm fetches the independent indicator library the tests compare against.
+command -v npm >/dev/null || packages+=(nodejs npm)
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")

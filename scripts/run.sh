@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 bin=build/release
-if [[ ! -x $bin/sim/velqsim ]]; then
+if [[ ! -x $bin/bin/velqsim ]]; then
   echo "run: velqsim is not built yet; nothing to start." >&2
   exit 0
 fi
