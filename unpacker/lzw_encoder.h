@@ -7,7 +7,7 @@
 namespace velq {
 
 struct LzwEncodeOptions {
-    int max_width = 15;        // widest code the stream may use
+    int max_width = 15;        // widest code the stream may use (clamped to 9..15)
     int reset_after_codes = 0; // >0: emit a reset once this many dictionary codes exist
                                // (besides the reset when the widest table is full)
 };
