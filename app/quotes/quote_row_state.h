@@ -1,0 +1,63 @@
+#pragma once
+// What a grid row keeps between two quote messages, and how a decoded record changes it and
+// the row's cells: tick marks, net change, performance and the change against the control
+// price are figures of the row, not of the line.
+#include "quotes/quote_formatter.h"
+#include "quotes/quote_record.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velq {
+
+// Steps of the fade after a price ticks (one step per 100 ms).
+inline constexpr int kTickFadeSteps = 36;
+
+struct QuoteRowState {
+    double Last = 0;
+    double Ask = 0;
+    double Bid = 0;
+    double PrevClose = 0;
+    double Open = 0;
+    double ChangePct = 0;
+    double ControlPrice = 0;
+    double ControlChangePct = 0;
+    double RefWeek = 0, RefMonth = 0, Ref3Months = 0, Ref6Months = 0, RefYear = 0;
+    double LastTime = 0; // time of day of the last trade (fraction of a day)
+    std::string Isin;
+    std::string ExtraText;
+    std::string UnderlyingCode, UnderlyingName;
+    std::string IssuerCode;
+    std::string NaturaCode;
+    std::string GroupCode;
+    int LastFade = 0, AskFade = 0, BidFade = 0;
+    char LastTrend = ' ', AskTrend = ' ', BidTrend = ' ';
+    int LevelCount = 0;
+    char LevelKind = ' ';
+    // Which performance cells hold a figure (bit i: reference i), so that clearing them after
+    // every trade costs nothing once they are empty.
+    std::uint8_t perf_cells_filled = 0;
+
+    // LevelKind starts as 'F' for codes beginning "FC".
+    explicit QuoteRowState(std::string_view code = {});
+};
+
+class QuoteCellWriter {
+public:
+    virtual ~QuoteCellWriter() = default;
+    // `column_index` is the catalogue index of a catalogue-addressed field, -1 otherwise.
+    virtual void SetCell(QuoteColumn column, int column_index, std::string_view text) = 0;
+};
+
+struct RowApplyOptions {
+    bool tick_colouring = true; // the table highlights price moves
+};
+
+void ApplyQuoteRecord(QuoteRowState& row, const QuoteRecord& record, QuoteCellWriter& cells,
+                      const QuoteFormatter& formatter, const RowApplyOptions& options = {});
+
+// The change cell: empty for a change within +-0.01 while the row has neither open nor last.
+bool ChangeCellIsBlank(double change_pct, const QuoteRowState& row);
+
+} // namespace velq
