@@ -1,0 +1,128 @@
+#include "diagnostics/connection_log.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace velq {
+
+namespace {
+constexpr std::size_t kFileLineCut = 130;
+constexpr std::size_t kDisplayCut = 255;
+constexpr const char* kMask = "********";
+} // namespace
+
+std::string MaskLoginLine(std::string_view line) {
+    if (line.size() < 2 || line.front() != 'L')
+        return std::string(line);
+    const std::size_t at = line.find('@');
+    if (at == std::string_view::npos) {
+        // Data-server login: "L" + session token.
+        if (line.find(' ') != std::string_view::npos)
+            return std::string(line);
+        return std::string("L") + kMask;
+    }
+    // Access-server login: the password follows the session-id separator after the domain.
+    std::size_t sep = line.find("|SetSId:", at);
+    std::size_t skip = 8;
+    if (sep == std::string_view::npos) {
+        sep = line.find(':', at);
+        skip = 1;
+    }
+    if (sep == std::string_view::npos)
+        return std::string(line.substr(0, at + 1)) + kMask;
+    return std::string(line.substr(0, sep + skip)) + kMask;
+}
+
+std::string MaskWelcomeLine(std::string_view line) {
+    static constexpr std::string_view kPrefix = "welcome ";
+    if (line.size() < kPrefix.size())
+        return std::string(line);
+    for (std::size_t i = 0; i < kPrefix.size(); ++i)
+        if (static_cast<char>(line[i] | 0x20) != kPrefix[i] && line[i] != ' ')
+            return std::string(line);
+    const std::size_t close = line.find(']');
+    if (close == std::string_view::npos)
+        return std::string(line);
+    return std::string(line.substr(0, close + 1)) + " " + kMask;
+}
+
+ConnectionLog::ConnectionLog(QObject* parent) : QObject(parent) {}
+
+ConnectionLog::~ConnectionLog() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool ConnectionLog::SetLogToFile(bool on, const std::string& path) {
+    if (!on) {
+        if (file_ != nullptr)
+            std::fclose(file_);
+        file_ = nullptr;
+        return true;
+    }
+    if (file_ != nullptr)
+        return true;
+    file_ = std::fopen(path.c_str(), "ab");
+    if (file_ == nullptr)
+        file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
+}
+
+void ConnectionLog::Show(std::string text) {
+    if (!visible_)
+        return;
+    if (text.size() > kDisplayCut)
+        text.resize(kDisplayCut);
+    emit entryAdded(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+}
+
+void ConnectionLog::WriteFileLine(const std::string& text) {
+    if (file_ == nullptr)
+        return;
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fwrite("\r\n", 1, 2, file_);
+    std::fflush(file_);
+}
+
+static std::string Stamp() {
+    return QLocale::system()
+        .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
+        .toStdString();
+}
+
+void ConnectionLog::LogIncoming(std::string_view line) {
+    const std::string masked = MaskWelcomeLine(line);
+    if (show_incoming_)
+        Show("<" + masked);
+    if (file_ != nullptr) {
+        std::string text = Stamp() + " < " + masked;
+        if (text.size() > kFileLineCut)
+            text.resize(kFileLineCut);
+        WriteFileLine(text);
+    }
+}
+
+void ConnectionLog::LogOutgoing(std::string_view line) {
+    const std::string masked = MaskLoginLine(line);
+    if (show_outgoing_)
+        Show(">" + masked);
+    if (file_ != nullptr) {
+        std::string text = Stamp() + " > " + masked;
+        if (text.size() > kFileLineCut)
+            text.resize(kFileLineCut);
+        WriteFileLine(text);
+    }
+}
+
+void ConnectionLog::LogEvent(std::string_view tag, std::string_view text) {
+    Show(std::string(tag) + ": " + std::string(text));
+    if (file_ != nullptr)
+        WriteFileLine(Stamp() + " " + std::string(tag) + ": " + std::string(text));
+}
+
+void ConnectionLog::LogAction(std::string_view text) {
+    if (show_events_)
+        LogEvent("ACT", text);
+}
+
+} // namespace velq

@@ -1,0 +1,365 @@
+#include "shell/ui/form_velquote.h"
+
+#include "base/cp1252.h"
+#include "service/qt_ports.h"
+#include "shell/text_util.h"
+#include "shell/ui/login_dialog.h"
+#include "shell/ui/splash_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace velq {
+
+namespace {
+QString U(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+constexpr const char* kColumnDefinitionsQuery =
+    "select fld_ident,ita_desc,ita_desc_long,align,width,kind,typical_use from fielddefs "
+    "order by id;";
+} // namespace
+
+TFormVelquote::TFormVelquote(Options options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)) {
+    setObjectName(QStringLiteral("TFormVelquote"));
+    const AppFolders& f = options_.folders;
+
+    std::string error;
+    if (!IniFile::Load(f.settings_file, ini_, &error))
+        log_.LogEvent("ERR", "settings file not readable: " + error); // defaults apply
+    settings_ = MainSettings::Read(ini_);
+    instance_suffix_ = settings_.instance;
+    remember_password_ = settings_.remember_password;
+    login_domain_ = settings_.login_domain;
+    prefs_.bottom_tabs = settings_.bottom_tabs;
+
+    const CommandLine& cl = options_.command_line;
+    if (cl.forced_account) {
+        user_id_ = cl.forced_user;
+        password_ = cl.forced_password;
+        if (!cl.forced_domain.empty())
+            login_domain_ = cl.forced_domain;
+    }
+
+    log_.SetShowIncoming(ini_.ReadBool("Monitor", "Incoming", true));
+    log_.SetShowOutgoing(ini_.ReadBool("Monitor", "Outgoing", true));
+    if (ini_.ReadBool("Monitor", "LogToFile", false))
+        log_.SetLogToFile(true, f.log_file);
+    dispatcher_.SetErrorLog([this](const std::string& e) { log_.LogEvent("ERR", e); });
+
+    servers_.Build(ConfiguredAccessServers(ini_), settings_.default_access_hosts,
+                   settings_.as_def_port);
+    session_ = std::make_unique<ServiceSession>(MakeQtSessionPorts(), dispatcher_, servers_, *this,
+                                                &log_, options_.timing);
+    main_handler_ = std::make_unique<TMainLineHandler>(*session_, dispatcher_, &log_, f.work_dir);
+    main_handler_->SetObserver(this);
+    credentials_ = std::make_unique<CredentialStore>(
+        f.work_dir + "/credentials", settings_.scramble_key, options_.use_keyring, this);
+
+    setWindowTitle(U(app_title_));
+    move(0, 0);
+    resize(1000, 650);
+    BuildMenus();
+    panel_state_ = new QLabel(QStringLiteral("Disconnesso"), this);
+    panel_second_ = new QLabel(QStringLiteral("Disconnesso"), this);
+    panel_message_ = new QLabel(this);
+    panel_state_->setObjectName(QStringLiteral("PanelState"));
+    panel_message_->setObjectName(QStringLiteral("PanelMessage"));
+    statusBar()->addWidget(panel_state_);
+    statusBar()->addWidget(panel_second_);
+    statusBar()->addWidget(panel_message_, 1);
+    setCentralWidget(new QLabel(QStringLiteral(" "), this));
+}
+
+TFormVelquote::~TFormVelquote() {
+    lookup_.reset();
+    main_handler_.reset();
+    session_.reset();
+    delete splash_;
+}
+
+void TFormVelquote::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("Login..."), this, [this] { ShowLoginDialog(false); });
+    file->addAction(QStringLiteral("&Preferenze..."), this, [this] { ShowPreferences(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Esci"), this, [this] { close(); });
+}
+
+MacroContext TFormVelquote::Macros() const {
+    MacroContext m;
+    m.prog_dir = options_.folders.prog_dir;
+    m.work_dir = options_.folders.work_dir;
+    m.user_dir = options_.folders.UserDir(user_id_, settings_.settings_in_private_folder);
+    m.user_id = user_id_;
+    m.domain = login_domain_;
+    m.digest = session_->CurrentDigest();
+    m.private_profile = session_->PrivateProfile();
+    m.qzs_id = session_->QzsId().empty() ? settings_.InitialQzsId() : session_->QzsId();
+    m.today_ddmmyyyy = QDate::currentDate().toString(QStringLiteral("ddMMyyyy")).toStdString();
+    m.user_token_constant = settings_.user_token_constant;
+    return m;
+}
+
+// ---- start -------------------------------------------------------------------------
+
+void TFormVelquote::Start() {
+    splash_ = new SplashWindow();
+    splash_->SetTitle(U(app_title_));
+    splash_->show();
+    splash_->SetServerLine(QStringLiteral("Avvio del software"));
+    if (user_id_.empty() && remember_password_) {
+        credentials_->Read(instance_suffix_, [this](std::optional<Credentials> c) {
+            if (c) {
+                user_id_ = c->user_id;
+                password_ = c->password;
+            } else {
+                // The oldest place: section Main of the settings file.
+                user_id_ = ini_.ReadString("Main", "UId" + instance_suffix_);
+                password_ = ini_.ReadString("Main", "Pw" + instance_suffix_);
+            }
+            ContinueStart();
+        });
+        return;
+    }
+    ContinueStart();
+}
+
+void TFormVelquote::ContinueStart() {
+    const bool ctrl = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+    if (user_id_.empty() || ctrl) {
+        ShowLoginDialog(true);
+        return;
+    }
+    Connect();
+}
+
+void TFormVelquote::Connect() {
+    std::string why;
+    EnsureUserFolders(options_.folders.UserDir(user_id_, settings_.settings_in_private_folder),
+                      why);
+    SessionConfig c;
+    c.user_id = user_id_;
+    c.password = password_;
+    c.login_domain = login_domain_;
+    c.session_id_tag = settings_.SessionIdTag();
+    c.mode = settings_.connection > 0 ? static_cast<ConnectionMode>(settings_.connection)
+                                      : ConnectionMode::Direct;
+    c.client_version_tag = options_.client_version_tag;
+    c.digest_key_constant = settings_.digest_key_constant;
+    session_->SetConfig(c);
+    if (splash_ != nullptr)
+        splash_->SetServerLine(QStringLiteral("Connessione in corso..."));
+    session_->StartAutoConnect();
+}
+
+void TFormVelquote::ShowLoginDialog(bool at_start) {
+    if (login_dialog_)
+        return;
+    auto* dialog = new LoginDialog(U(login_domain_), U(user_id_), U(password_), remember_password_,
+                                   splash_ && at_start ? nullptr : this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    login_dialog_ = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog, at_start](int result) {
+        if (result == QDialog::Accepted) {
+            remember_password_ = dialog->Remember();
+            const std::string user = dialog->UserId().toStdString();
+            const std::string pass = dialog->Password().toStdString();
+            if (!user.empty() && remember_password_)
+                credentials_->Write(instance_suffix_, Credentials{user, pass});
+            if (at_start) {
+                user_id_ = user;
+                password_ = pass;
+            } else if (!EqualsNoCase(user, user_id_) || pass != password_) {
+                user_id_ = user;
+                password_ = pass;
+                session_->ChangeCredentials(user, pass);
+                return;
+            }
+        }
+        if (at_start) {
+            if (user_id_.empty()) {
+                QApplication::quit(); // no user: end silently
+                return;
+            }
+            Connect();
+        } else if (session_->State() == SessionState::Idle &&
+                   !session_->ConnectTimer().IsActive()) {
+            session_->ResumeAfterLogin();
+        }
+    });
+    dialog->open();
+}
+
+void TFormVelquote::ShowPreferences() {
+    auto* dialog = new PreferencesDialog(prefs_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const GeneralPreferences next = dialog->Values();
+        statusBar()->setVisible(next.status_bar);
+        if (next.bottom_tabs != prefs_.bottom_tabs)
+            WriteMainBool("BottomTabs", next.bottom_tabs);
+        prefs_ = next;
+    });
+    dialog->open();
+}
+
+void TFormVelquote::WriteMainBool(const char* key, bool value) {
+    // Re-read first so that keys written by other parts of the program are kept.
+    std::string error;
+    IniFile::Load(options_.folders.settings_file, ini_, &error);
+    ini_.WriteBool("Main", key, value);
+    if (!ini_.Save(options_.folders.settings_file, &error))
+        log_.LogEvent("ERR", "settings not saved: " + error);
+}
+
+void TFormVelquote::CloseSplash() {
+    if (splash_ != nullptr) {
+        splash_->deleteLater();
+        splash_ = nullptr;
+    }
+    show();
+}
+
+void TFormVelquote::FatalStartupError(const QString& caption, const QString& text) {
+    CloseSplash();
+    session_->Shutdown();
+    auto* box = new QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    skip_exit_confirmation_ = true;
+    connect(box, &QMessageBox::finished, this, [] { QApplication::quit(); });
+    box->open();
+}
+
+// ---- session host ---------------------------------------------------------------------
+
+void TFormVelquote::StatusMessage(const std::string& text, bool splash) {
+    const QString line = QStringLiteral(" ") + U(text);
+    if (panel_message_->text() != line)
+        panel_message_->setText(line);
+    if (splash && splash_ != nullptr)
+        splash_->SetServerLine(U(text));
+}
+
+void TFormVelquote::SplashText(const std::string& text) {
+    if (splash_ != nullptr)
+        splash_->SetServerLine(U(text));
+}
+
+void TFormVelquote::StateChanged(SessionState state) {
+    const QString text =
+        state == SessionState::Online ? QStringLiteral("In linea") : QStringLiteral("Disconnesso");
+    if (panel_state_->text() != text) {
+        panel_state_->setText(text);
+        panel_second_->setText(text);
+    }
+    if (state == SessionState::Online)
+        emit sessionOnline();
+}
+
+void TFormVelquote::ShowException(const std::string& text) {
+    StatusMessage("(Exception) " + text, false);
+}
+
+void TFormVelquote::LoginRejected() {
+    ShowLoginDialog(false);
+}
+
+void TFormVelquote::SaveUserState() {
+    WriteMainBool("RememberPassword", remember_password_);
+}
+
+void TFormVelquote::SessionParamsApplied() {
+    app_title_ = session_->Switches().app_name;
+    QString caption = U(app_title_);
+    if (session_->Switches().kiosk)
+        caption += QStringLiteral(" - ") + U(user_id_);
+    setWindowTitle(caption);
+    if (splash_ != nullptr)
+        splash_->SetTitle(U(app_title_));
+}
+
+void TFormVelquote::RunStartupLookups(std::function<void(bool)> done) {
+    if (lookups_loaded_) {
+        done(true);
+        return;
+    }
+    lookup_ = std::make_unique<SqlQuery>(dispatcher_,
+                                         [this](const std::string& l) { session_->SendLine(l); });
+    lookup_->Start(
+        "ANA", kColumnDefinitionsQuery, 15, [this, done = std::move(done)](SqlResult& r) {
+            if (!r.ok) {
+                log_.LogEvent("ERR", "column definitions: " + r.error);
+                FatalStartupError(QStringLiteral("Errore fatale\r\n") + U(Cp1252ToUtf8(r.error)),
+                                  QStringLiteral("Impossibile caricare definizione tabelle. "
+                                                 "L'esecuzione non può proseguire."));
+                done(false);
+                return;
+            }
+            column_definitions_ = std::move(r.table);
+            lookups_loaded_ = true;
+            done(true);
+        });
+}
+
+void TFormVelquote::ArchiveDepthReceived() {
+    QTimer::singleShot(200, this, [this] { CloseSplash(); });
+}
+
+void TFormVelquote::ServerInfoChanged(const std::string& info) {
+    statusBar()->setToolTip(U(info));
+}
+
+void TFormVelquote::ShowServerMessage(const std::string& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Attenzione"), U(text),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+// ---- close and restart ----------------------------------------------------------------
+
+void TFormVelquote::RequestRestart() {
+    restart_requested_ = true;
+    skip_exit_confirmation_ = true;
+    close();
+}
+
+void TFormVelquote::closeEvent(QCloseEvent* event) {
+    const bool online = session_->State() == SessionState::Online;
+    if (!skip_exit_confirmation_ && settings_.exit_confirmation && !close_confirmed_ && online &&
+        !session_->Switches().kiosk) {
+        event->ignore();
+        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confermare"),
+                                    QStringLiteral("Disconnettere l'utente %1 dal servizio %2 ?")
+                                        .arg(U(user_id_), U(app_title_)),
+                                    QMessageBox::Yes | QMessageBox::No, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+        connect(box, &QMessageBox::finished, this, [this](int result) {
+            if (result == QMessageBox::Yes) {
+                close_confirmed_ = true;
+                close();
+            }
+        });
+        box->open();
+        return;
+    }
+    lookup_.reset();
+    session_->Shutdown();
+    WriteMainBool("RememberPassword", remember_password_);
+    if (splash_ != nullptr)
+        splash_->hide();
+    event->accept();
+}
+
+} // namespace velq

@@ -1,0 +1,119 @@
+#pragma once
+// TFormVelquote: the main window and the composition root. It creates the core objects
+// (settings, log, dispatcher, server list, session, main line handler, credentials) and
+// the windows, wires them, and answers the session's requests for the user interface.
+#include "base/ini_file.h"
+#include "diagnostics/connection_log.h"
+#include "service/access_server_list.h"
+#include "service/dispatcher.h"
+#include "service/main_line_handler.h"
+#include "service/service_session.h"
+#include "service/sql_query.h"
+#include "shell/app_folders.h"
+#include "shell/app_settings.h"
+#include "shell/command_line.h"
+#include "shell/credential_store.h"
+#include "shell/macros.h"
+#include "shell/ui/preferences_dialog.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+namespace velq {
+
+class SplashWindow;
+
+class TFormVelquote : public QMainWindow, public SessionHost, public MainLineObserver {
+    Q_OBJECT
+public:
+    struct Options {
+        CommandLine command_line;
+        AppFolders folders;
+        bool use_keyring = true;
+        SessionTiming timing;
+        std::string client_version_tag = " VelqApp 0.1.0";
+    };
+
+    explicit TFormVelquote(Options options, QWidget* parent = nullptr);
+    ~TFormVelquote() override;
+
+    // Splash, credentials (login dialog when none), then the first connection attempt.
+    void Start();
+    // Restart after a configuration change: closes without asking and relaunches.
+    void RequestRestart();
+    bool RestartRequested() const { return restart_requested_; }
+
+    ServiceSession& Session() { return *session_; }
+    TMainLineHandler& MainHandler() { return *main_handler_; }
+    const MainSettings& Settings() const { return settings_; }
+    const std::string& AppTitle() const { return app_title_; }
+    QString ConnectionPanelText() const { return panel_state_->text(); }
+    QString MessagePanelText() const { return panel_message_->text(); }
+    SplashWindow* Splash() const { return splash_; }
+    const DataTable& ColumnDefinitions() const { return column_definitions_; }
+    MacroContext Macros() const;
+
+    // StatusMessage: the last status panel, and the splash's line when `splash` is set.
+    void StatusMessage(const std::string& text, bool splash) override;
+
+signals:
+    void sessionOnline();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // SessionHost
+    void SplashText(const std::string& text) override;
+    void StateChanged(SessionState state) override;
+    void ShowException(const std::string& text) override;
+    void LoginRejected() override;
+    void SaveUserState() override;
+    void SessionParamsApplied() override;
+    void RunStartupLookups(std::function<void(bool ok)> done) override;
+    void ArchiveDepthReceived() override;
+    // MainLineObserver
+    void ServerInfoChanged(const std::string& info) override;
+    void ShowServerMessage(const std::string& text) override;
+    void StatusMessage(const std::string& text) override { StatusMessage(text, false); }
+
+    void BuildMenus();
+    void ContinueStart();
+    void Connect();
+    void ShowLoginDialog(bool at_start);
+    void ShowPreferences();
+    void CloseSplash();
+    void FatalStartupError(const QString& caption, const QString& text);
+    void WriteMainBool(const char* key, bool value);
+
+    Options options_;
+    IniFile ini_;
+    MainSettings settings_;
+    std::string app_title_ = "Quovera";
+    std::string user_id_, password_, login_domain_;
+    std::string instance_suffix_;
+    bool remember_password_ = true;
+    bool restart_requested_ = false;
+    bool skip_exit_confirmation_ = false;
+    bool close_confirmed_ = false;
+    bool lookups_loaded_ = false;
+    GeneralPreferences prefs_;
+    DataTable column_definitions_;
+
+    ConnectionLog log_;
+    TDispatcher dispatcher_;
+    TListaAccessServers servers_;
+    std::unique_ptr<ServiceSession> session_;
+    std::unique_ptr<TMainLineHandler> main_handler_;
+    std::unique_ptr<CredentialStore> credentials_;
+    std::unique_ptr<SqlQuery> lookup_;
+    SplashWindow* splash_ = nullptr;
+    QLabel* panel_state_ = nullptr;
+    QLabel* panel_second_ = nullptr;
+    QLabel* panel_message_ = nullptr;
+    QPointer<QDialog> login_dialog_;
+};
+
+} // namespace velq

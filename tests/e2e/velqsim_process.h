@@ -1,0 +1,77 @@
+#pragma once
+// Starts velqsim on free loopback ports with a throwaway data folder, for one test.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <string>
+
+namespace velq::testing {
+
+inline QCoreApplication& TestApp() {
+    if (QCoreApplication* existing = QCoreApplication::instance())
+        return *existing; // e.g. the QApplication of the window tests
+    static int argc = 1;
+    static char name[] = "velq_e2e";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until `done` or `limit_ms` (tests only).
+template <typename F> bool SpinUntil(F done, int limit_ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limit_ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class VelqsimProcess {
+public:
+    explicit VelqsimProcess(QStringList extra = {}) {
+        TestApp();
+        process_.setProgram(QStringLiteral(VELQSIM_PATH));
+        QStringList args = {"--access-port", "0",         "--data-port", "0",
+                            "--data-dir",    dir_.path(), "--seed",      "7"};
+        args += extra;
+        process_.setArguments(args);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        SpinUntil(
+            [this] {
+                out_ += process_.readAllStandardOutput();
+                return out_.contains("velqsim ready") && out_.contains('\n');
+            },
+            20000);
+        const int at = out_.indexOf("velqsim ready");
+        if (at < 0)
+            return;
+        const QByteArray line = out_.mid(at, out_.indexOf('\n', at) - at);
+        for (const QByteArray& part : line.split(' ')) {
+            if (part.startsWith("access="))
+                access_port_ = part.mid(7).toInt();
+            else if (part.startsWith("data="))
+                data_port_ = part.mid(5).toInt();
+        }
+    }
+    ~VelqsimProcess() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    bool Ready() const { return access_port_ > 0 && data_port_ > 0; }
+    int AccessPort() const { return access_port_; }
+    int DataPort() const { return data_port_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QByteArray out_;
+    int access_port_ = 0, data_port_ = 0;
+};
+
+} // namespace velq::testing
