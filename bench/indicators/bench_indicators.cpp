@@ -1,0 +1,214 @@
+// Nanoseconds per point of a full pass (Reset + CalcMany) of each study over 1,000,000
+// bars, through the real host and plug-in, beside Tulip Indicators on the same data in the
+// same run. The table at the end gives CPU-time ratios (goal: at most 1.5).
+#include "charts/study_host.h"
+
+extern "C" {
+#include "indicators.h"
+}
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velq;
+
+constexpr int kBars = 1'000'000;
+
+struct Data {
+    std::vector<Bar> bars;
+    std::vector<double> open, high, low, close, volume, average;
+};
+
+const Data& Bars() {
+    static const Data data = [] {
+        Data d;
+        std::mt19937 rng(42);
+        std::normal_distribution<double> step(0, 0.01);
+        std::uniform_real_distribution<double> wick(0, 0.01);
+        double price = 100;
+        for (int i = 0; i < kBars; ++i) {
+            Bar b;
+            b.time = 40000 + i / 100.0;
+            b.open = price;
+            b.close = price * (1 + step(rng));
+            b.high = std::max(b.open, b.close) * (1 + wick(rng));
+            b.low = std::min(b.open, b.close) * (1 - wick(rng));
+            b.volume = 1000 + static_cast<int>(wick(rng) * 1e6);
+            b.average = b.close;
+            price = b.close;
+            d.bars.push_back(b);
+            d.open.push_back(b.open);
+            d.high.push_back(b.high);
+            d.low.push_back(b.low);
+            d.close.push_back(b.close);
+            d.volume.push_back(b.volume);
+            d.average.push_back(b.average);
+        }
+        return d;
+    }();
+    return data;
+}
+
+const TTypeManager& Types() {
+    static const TTypeManager types(VELQ_BIN_DIR, 999);
+    return types;
+}
+
+struct Case {
+    const char* label;
+    const char* code;
+    std::vector<std::pair<const char*, const char*>> params;
+    const char* tulip; // nullptr: no counterpart
+    std::vector<double> options;
+    bool volume_input;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"MMO simple 20", "MMO", {{"Periodo", "20"}}, "sma", {20}, false},
+        {"MMO exponential 20",
+         "MMO",
+         {{"Periodo", "20"}, {"TipoMediaMobile", "1"}},
+         "ema",
+         {20},
+         false},
+        {"MMO triangular 20",
+         "MMO",
+         {{"Periodo", "20"}, {"TipoMediaMobile", "2"}},
+         "trima",
+         {20},
+         false},
+        {"MMO weighted 20",
+         "MMO",
+         {{"Periodo", "20"}, {"TipoMediaMobile", "3"}},
+         "wma",
+         {20},
+         false},
+        {"BOL 20 x2", "BOL", {{"Periodo", "20"}}, "bbands", {20, 2}, false},
+        {"MAC 26/12/9", "MAC", {}, "macd", {12, 26, 9}, false},
+        {"P_O exponential 12/26",
+         "P_O",
+         {{"Periodo", "12"}, {"Periodo2", "26"}, {"TipoMediaMobile", "1"}},
+         "apo",
+         {12, 26},
+         false},
+        {"V_O percent 5/20",
+         "V_O",
+         {{"Periodo", "5"}, {"Periodo2", "20"}, {"Metodo", "1"}},
+         "vosc",
+         {5, 20},
+         true},
+        {"DPO 20", "DPO", {{"Periodo", "20"}}, "dpo", {20}, false},
+        {"TRI 12", "TRI", {{"Periodo", "12"}}, "trix", {12}, false},
+        {"LRL", "LRL", {}, "linreg", {kBars}, false},
+        {"SL", "SL", {}, nullptr, {}, false},
+        {"TD", "TD", {}, nullptr, {}, false},
+    };
+    return cases;
+}
+
+void Ours(benchmark::State& state, const Case* c) {
+    StudyHost host(Types());
+    Study* price = host.AddStudy("SEC");
+    Study* volume = host.AddStudy("VOL");
+    Study* study = host.AddStudy(c->code);
+    if (!price || !volume || !study) {
+        state.SkipWithError("study types missing");
+        return;
+    }
+    for (const auto& [name, value] : c->params)
+        host.SetParam(*study, name, value);
+    host.LinkInput(*study, "BaseDati", c->volume_input ? "VOL1_Volume_1" : "SEC1_Line_1",
+                   c->volume_input ? 9 : 1);
+    SecurityData d;
+    for (const Bar& b : Bars().bars)
+        d.Append(b);
+    host.SetData(*volume, d);
+    host.SetData(*price, std::move(d));
+    host.Recalc(*volume, kRecalcFull);
+    host.Recalc(*price, kRecalcFull);
+    host.Recalc(*study, kRecalcFull);
+    for (auto _ : state) {
+        host.Recalc(*study, kRecalcReset);
+        benchmark::DoNotOptimize(study->lines[0].series->y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBars);
+}
+
+void Tulip(benchmark::State& state, const Case* c) {
+    const ti_indicator_info* info = ti_find_indicator(c->tulip);
+    const Data& d = Bars();
+    std::vector<const double*> inputs;
+    for (int k = 0; k < info->inputs; ++k) {
+        const std::string name = info->input_names[k];
+        inputs.push_back(name == "volume" ? d.volume.data()
+                         : name == "high" ? d.high.data()
+                         : name == "low"  ? d.low.data()
+                                          : (c->volume_input ? d.volume.data() : d.average.data()));
+    }
+    std::vector<std::vector<double>> outputs(static_cast<std::size_t>(info->outputs),
+                                             std::vector<double>(kBars));
+    std::vector<double*> out;
+    for (auto& o : outputs)
+        out.push_back(o.data());
+    for (auto _ : state) {
+        info->indicator(kBars, inputs.data(), c->options.data(), out.data());
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBars);
+}
+
+// Prints each pair's ns per point and ratio once all runs are in.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                ns_per_point_[r.benchmark_name()] = r.GetAdjustedCPUTime() * 1e9 /
+                                                    benchmark::GetTimeUnitMultiplier(r.time_unit) /
+                                                    kBars;
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-24s %14s %14s %8s\n", "study (1,000,000 bars)", "ours ns/pt",
+                    "Tulip ns/pt", "ratio");
+        for (const Case& c : Cases()) {
+            const auto ours = ns_per_point_.find(std::string("ours/") + c.label);
+            const auto tulip = ns_per_point_.find(std::string("tulip/") + c.label);
+            if (ours == ns_per_point_.end())
+                continue;
+            if (tulip == ns_per_point_.end())
+                std::printf("%-24s %14.2f %14s %8s\n", c.label, ours->second, "-", "-");
+            else
+                std::printf("%-24s %14.2f %14.2f %8.2f\n", c.label, ours->second, tulip->second,
+                            ours->second / tulip->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> ns_per_point_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const Case& c : Cases()) {
+        benchmark::RegisterBenchmark((std::string("ours/") + c.label).c_str(), Ours, &c)
+            ->Unit(benchmark::kMillisecond);
+        if (c.tulip)
+            benchmark::RegisterBenchmark((std::string("tulip/") + c.label).c_str(), Tulip, &c)
+                ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
