@@ -1,0 +1,262 @@
+#include "tables/ui/table_grid_model.h"
+
+#include "base/cp1252.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QMimeData>
+#include <algorithm>
+
+namespace velq {
+namespace {
+
+QString FromCp1252(const std::string& text) {
+    // Most cells are plain ASCII: skip the conversion for them.
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string utf8 = Cp1252ToUtf8(text);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QColor ToColor(Rgb rgb) {
+    return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | rgb));
+}
+
+} // namespace
+
+TableGridModel::TableGridModel(TableController& controller, const ColumnCatalogue& catalogue,
+                               QObject* parent)
+    : QAbstractTableModel(parent), controller_(controller), catalogue_(catalogue) {
+    controller_.rows().SetSpecialColumns(SpecialColumnsOf(catalogue_));
+    controller_.rows().SetObserver(this);
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrameMs);
+    connect(&frame_, &QTimer::timeout, this, &TableGridModel::FlushChanges);
+    auto relayout = [this] {
+        beginResetModel();
+        RebuildColumns();
+        RebuildRamps();
+        endResetModel();
+    };
+    connect(&controller_, &TableController::tableLoaded, this, relayout);
+    connect(&controller_, &TableController::appearanceChanged, this, relayout);
+    RebuildColumns();
+    RebuildRamps();
+}
+
+TableGridModel::~TableGridModel() {
+    controller_.rows().SetObserver(nullptr);
+}
+
+void TableGridModel::RebuildColumns() {
+    columns_.clear();
+    for (const ColumnLayout& layout : controller_.columns())
+        if (catalogue_.At(layout.index) &&
+            std::find(columns_.begin(), columns_.end(), layout.index) == columns_.end())
+            columns_.push_back(layout.index);
+    if (controller_.columns().empty()) {
+        // A table without a stored layout shows the whole catalogue.
+        for (int i = 0; i < catalogue_.size(); ++i)
+            columns_.push_back(i);
+    }
+    column_of_.assign(static_cast<std::size_t>(catalogue_.size()), -1);
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        column_of_[static_cast<std::size_t>(columns_[c])] = static_cast<int>(c);
+}
+
+void TableGridModel::RebuildRamps() {
+    const TableAppearance& look = controller_.appearance();
+    ramps_ = BuildColourRamps(look.background_color, look.highlight_mode);
+}
+
+int TableGridModel::CatalogueIndex(int column) const {
+    if (column < 0 || static_cast<std::size_t>(column) >= columns_.size())
+        return -1;
+    return columns_[static_cast<std::size_t>(column)];
+}
+
+int TableGridModel::ModelColumn(int catalogue_index) const {
+    if (catalogue_index < 0 || static_cast<std::size_t>(catalogue_index) >= column_of_.size())
+        return -1;
+    return column_of_[static_cast<std::size_t>(catalogue_index)];
+}
+
+int TableGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : controller_.rows().size();
+}
+
+int TableGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant TableGridModel::data(const QModelIndex& index, int role) const {
+    const TableRows& rows = controller_.rows();
+    if (!index.isValid() || index.row() >= rows.size())
+        return {};
+    const int column = CatalogueIndex(index.column());
+    if (column < 0)
+        return {};
+    const TableRow& row = rows.at(index.row());
+    const SpecialColumns& special = rows.special_columns();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        if (column == special.trend && role == Qt::DisplayRole)
+            return {}; // drawn as an arrow
+        return FromCp1252(row.Cell(column));
+    case Qt::TextAlignmentRole: {
+        const TDescrittoreColonna* d = catalogue_.At(column);
+        const int h = d->Allineamento == ColumnAlignment::Right    ? Qt::AlignRight
+                      : d->Allineamento == ColumnAlignment::Centre ? Qt::AlignHCenter
+                                                                   : Qt::AlignLeft;
+        return QVariant(h | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+        if (column == special.last)
+            return QBrush(ToColor(TickCellColour(ramps_, row.Tick(TickChannel::Last))));
+        if (column == special.ask)
+            return QBrush(ToColor(TickCellColour(ramps_, row.Tick(TickChannel::Ask))));
+        if (column == special.bid)
+            return QBrush(ToColor(TickCellColour(ramps_, row.Tick(TickChannel::Bid))));
+        return {};
+    case TrendRole:
+        if (column != special.trend)
+            return {};
+        return QChar(row.Cell(column).size() == 1 ? row.Cell(column)[0] : ' ');
+    case HistogramValueRole:
+        if (column == special.change)
+            return row.change_pct;
+        if (column == special.control_change)
+            return row.control_change_pct;
+        return {};
+    case HistogramUpRole:
+        return row.change_pct >= 0;
+    default:
+        return {};
+    }
+}
+
+QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return {};
+    const TDescrittoreColonna* d = catalogue_.At(CatalogueIndex(section));
+    if (!d)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return FromCp1252(d->Descrizione);
+    case Qt::ToolTipRole:
+        return FromCp1252(d->DescrizioneLunga);
+    case CatalogueIndexRole:
+        return CatalogueIndex(section);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TableGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+// Rows are never removed by the view after a drag: the controller decides what moves.
+Qt::DropActions TableGridModel::supportedDropActions() const {
+    return Qt::CopyAction;
+}
+Qt::DropActions TableGridModel::supportedDragActions() const {
+    return Qt::CopyAction;
+}
+
+QStringList TableGridModel::mimeTypes() const {
+    return {QString::fromLatin1(kRowsMime)};
+}
+
+QMimeData* TableGridModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QByteArray payload;
+    // The source model's address tells a move inside the grid from a drop from elsewhere;
+    // it is compared, never dereferenced.
+    payload += QByteArray::number(reinterpret_cast<quintptr>(this)) + "\n";
+    for (int row : rows) {
+        const TableRow& r = controller_.rows().at(row);
+        payload += QByteArray::number(row) + "\t" + QByteArray::fromStdString(r.code) + "\t" +
+                   QByteArray::fromStdString(r.description) + "\n";
+    }
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kRowsMime), payload);
+    return mime;
+}
+
+bool TableGridModel::dropMimeData(const QMimeData* mime, Qt::DropAction, int row, int,
+                                  const QModelIndex& parent) {
+    if (!mime || !mime->hasFormat(QString::fromLatin1(kRowsMime)))
+        return false;
+    const QList<QByteArray> lines = mime->data(QString::fromLatin1(kRowsMime)).split('\n');
+    if (lines.isEmpty())
+        return false;
+    const bool own = lines[0] == QByteArray::number(reinterpret_cast<quintptr>(this));
+    std::vector<int> positions;
+    std::vector<InstrumentEntry> entries;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        if (fields.size() < 3)
+            continue;
+        positions.push_back(fields[0].toInt());
+        entries.push_back({fields[1].toStdString(), fields[2].toStdString()});
+    }
+    // Dropped on a row: before it; on the empty area: to the top.
+    int before = parent.isValid() ? parent.row() : row;
+    if (before < 0)
+        before = 0;
+    const TableController::Edit edit =
+        own ? controller_.MoveRows(positions, before) : controller_.DropRows(entries);
+    if (edit == TableController::Edit::Managed)
+        emit managedTableRefused();
+    else if (edit == TableController::Edit::Done)
+        emit rowsDropped();
+    return false; // nothing for the view to remove
+}
+
+void TableGridModel::RowsAboutToReset() {
+    beginResetModel();
+}
+void TableGridModel::RowsReset() {
+    endResetModel();
+}
+void TableGridModel::RowsAboutToAppend(int first, int last) {
+    beginInsertRows({}, first, last);
+}
+void TableGridModel::RowsAppended() {
+    endInsertRows();
+}
+
+void TableGridModel::CellsDirty() {
+    if (!frame_.isActive())
+        frame_.start();
+}
+
+void TableGridModel::FlushChanges() {
+    frame_.stop();
+    pending_.clear();
+    controller_.rows().TakeDirty([this](int row, int column) {
+        const int model_column = ModelColumn(column);
+        if (model_column >= 0)
+            pending_.emplace_back(row, model_column);
+    });
+    // One signal per cell: a view repaints exactly that cell, whereas a wider range makes it
+    // repaint its whole viewport.
+    for (const auto& [row, column] : pending_) {
+        const QModelIndex cell = index(row, column);
+        emit dataChanged(cell, cell);
+    }
+    announced_cells_ += pending_.size();
+}
+
+} // namespace velq

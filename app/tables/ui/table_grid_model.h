@@ -1,0 +1,85 @@
+#pragma once
+// The live grid's model: the rows of a table controller, one column per visible catalogue
+// column. Cell changes are gathered and announced once per frame, each as the smallest range
+// of its row, so the view repaints only what changed.
+#include "tables/column_catalogue.h"
+#include "tables/table_controller.h"
+#include "tables/tick_rules.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <vector>
+
+namespace velq {
+
+class TableGridModel final : public QAbstractTableModel, private RowsObserver {
+    Q_OBJECT
+public:
+    enum Role {
+        TrendRole = Qt::UserRole + 1, // QChar of the trend column: '+', '-', '=' or ' '
+        HistogramValueRole,           // double: the change a histogram cell draws, percent
+        HistogramUpRole,              // bool: the row's percentage change is >= 0
+        CatalogueIndexRole,           // int, on the header: the column's catalogue index
+    };
+    // Mime type of rows dragged between grids: "code\tdescription" lines.
+    static constexpr const char* kRowsMime = "application/x-velquote-rows";
+    static constexpr int kFrameMs = 16;
+
+    TableGridModel(TableController& controller, const ColumnCatalogue& catalogue,
+                   QObject* parent = nullptr);
+    ~TableGridModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    TableController& controller() { return controller_; }
+    const ColumnCatalogue& catalogue() const { return catalogue_; }
+    // Catalogue index of a model column, -1 outside.
+    int CatalogueIndex(int column) const;
+    // Model column of a catalogue index, -1 when not shown.
+    int ModelColumn(int catalogue_index) const;
+    const ColourRamps& ramps() const { return ramps_; }
+    bool histogram_active() const { return controller_.appearance().histogram_active; }
+    int histogram_max() const { return controller_.appearance().histogram_max; }
+
+    // Announces the changed cells now (normally done by the frame timer).
+    void FlushChanges();
+    // Cells announced since creation, for measurements.
+    quint64 announced_cells() const { return announced_cells_; }
+
+signals:
+    // A drop or move was refused because the service keeps the table's list.
+    void managedTableRefused();
+    // Rows of this model were dropped (positions, target row) or rows of another grid.
+    void rowsDropped();
+
+private:
+    void RowsAboutToReset() override;
+    void RowsReset() override;
+    void RowsAboutToAppend(int first, int last) override;
+    void RowsAppended() override;
+    void CellsDirty() override;
+    void RebuildColumns();
+    void RebuildRamps();
+
+    TableController& controller_;
+    const ColumnCatalogue& catalogue_;
+    std::vector<int> columns_;   // model column -> catalogue index
+    std::vector<int> column_of_; // catalogue index -> model column (-1 hidden)
+    ColourRamps ramps_;
+    QTimer frame_;
+    quint64 announced_cells_ = 0;
+    std::vector<std::pair<int, int>> pending_; // scratch: (row, model column)
+};
+
+} // namespace velq

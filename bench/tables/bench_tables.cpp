@@ -1,0 +1,254 @@
+// The live grid's share of the quote path: generated quote traffic decoded straight into a
+// counting sink (the reference, measured in the same run) and decoded into a visible grid of
+// 500 rows (offscreen platform) with frames flushed and painted between socket-sized batches.
+// Also reports the 99th percentile delay of an event posted to the GUI thread meanwhile.
+#include "../quotes/quote_traffic.h"
+#include "quotes/quote_columns.h"
+#include "quotes/quote_decoder.h"
+#include "tables/table_controller.h"
+#include "tables/table_file.h"
+#include "tables/ui/table_grid_model.h"
+#include "tables/ui/table_grid_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <random>
+
+using namespace velq;
+
+namespace {
+
+constexpr std::size_t kLineCount = 4000;
+constexpr int kRows = 500;
+constexpr std::size_t kLinesPerBatch = 20; // about one socket read at stress rate
+
+struct Fixture {
+    bench::QuoteTraffic traffic;
+    DecodeContext ctx;
+    ColumnCatalogue catalogue;
+    std::vector<int> column_index; // QuoteColumn -> catalogue index
+};
+
+const Fixture& GetFixture() {
+    static const Fixture f = [] {
+        Fixture x;
+        x.traffic = bench::MakeQuoteTraffic(20240615, kLineCount);
+        x.ctx.now = 45458.5;
+        x.ctx.formatter = QuoteFormatter(',', '.');
+        std::vector<LookupRow> rows;
+        x.column_index.assign(static_cast<std::size_t>(QuoteColumn::Count), -1);
+        for (int c = 1; c < static_cast<int>(QuoteColumn::Count); ++c) {
+            const std::string name(QuoteColumnName(static_cast<QuoteColumn>(c)));
+            x.column_index[static_cast<std::size_t>(c)] = static_cast<int>(rows.size());
+            rows.push_back({{"fld_ident", name},
+                            {"ita_desc", name.substr(3)},
+                            {"width", "64"},
+                            {"align", "R"},
+                            {"typical_use", "ALL"}});
+        }
+        x.catalogue = ColumnCatalogue::FromRows(rows);
+        return x;
+    }();
+    return f;
+}
+
+// What the session's sink will do for each open grid: texts into cells, prices and marks into
+// the tick state, changes into the histogram figures.
+class GridSink final : public QuoteSink {
+public:
+    GridSink(GridFeed& feed, const std::vector<int>& column_index)
+        : feed_(feed), column_index_(column_index) {}
+    void OnRecord(const QuoteRecord& record) override {
+        records += record.opens;
+        for (const QuoteUpdate& u : record.updates) {
+            switch (u.field) {
+            case QuoteField::Ask:
+                if (!u.from_book || u.level == 0)
+                    feed_.SetPrice(record.code, TickChannel::Ask, u.number);
+                break;
+            case QuoteField::Bid:
+                if (!u.from_book || u.level == 0)
+                    feed_.SetPrice(record.code, TickChannel::Bid, u.number);
+                break;
+            case QuoteField::Last:
+                feed_.SetLastMark(record.code, u.mark);
+                break;
+            case QuoteField::ChangePct:
+                feed_.SetChanges(record.code, u.number, 0);
+                break;
+            default:
+                break;
+            }
+            const int column = column_index_[static_cast<std::size_t>(u.column)];
+            if (column >= 0 && !u.text.empty())
+                feed_.SetCellText(record.code, column, u.text);
+        }
+    }
+    std::size_t records = 0;
+
+private:
+    GridFeed& feed_;
+    const std::vector<int>& column_index_;
+};
+
+class CountingSink final : public QuoteSink {
+public:
+    void OnRecord(const QuoteRecord& record) override {
+        records += record.opens;
+        for (const QuoteUpdate& u : record.updates)
+            checksum += u.number + static_cast<double>(u.text.size());
+    }
+    std::size_t records = 0;
+    double checksum = 0;
+};
+
+class NullPort final : public TableServicePort {
+public:
+    void SendLine(const std::string&, LineEnd) override {}
+    int Subscribe(const std::string&, LineHandler) override { return 1; }
+    void Unsubscribe(int) override {}
+};
+
+// Posted events record how long they waited for the GUI thread.
+class LatencyProbe final : public QObject {
+public:
+    static constexpr QEvent::Type kType = QEvent::User;
+    struct Stamped : QEvent {
+        explicit Stamped(qint64 at) : QEvent(kType), posted(at) {}
+        qint64 posted;
+    };
+    explicit LatencyProbe(const QElapsedTimer& clock) : clock_(clock) {}
+    void Post() { QCoreApplication::postEvent(this, new Stamped(clock_.nsecsElapsed())); }
+    bool event(QEvent* e) override {
+        if (e->type() != kType)
+            return QObject::event(e);
+        delays.push_back(clock_.nsecsElapsed() - static_cast<Stamped*>(e)->posted);
+        return true;
+    }
+    double P99Ms() {
+        if (delays.empty())
+            return 0;
+        std::sort(delays.begin(), delays.end());
+        return static_cast<double>(delays[(delays.size() * 99) / 100]) / 1e6;
+    }
+    std::vector<qint64> delays;
+
+private:
+    const QElapsedTimer& clock_;
+};
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_tables";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void SetRecordCounters(benchmark::State& state, std::size_t records) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(records));
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+
+void DecodeOnly(benchmark::State& state) {
+    const Fixture& f = GetFixture();
+    CountingSink sink;
+    for (auto _ : state)
+        for (const auto& line : f.traffic.lines)
+            DecodeQuoteLine(line, sink, f.ctx);
+    benchmark::DoNotOptimize(sink.checksum);
+    SetRecordCounters(state, sink.records);
+}
+BENCHMARK(DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The rows alone (no model, no view): where the feed's own cost shows.
+void DecodeIntoRows(benchmark::State& state) {
+    const Fixture& f = GetFixture();
+    TableRows rows;
+    rows.SetSpecialColumns(SpecialColumnsOf(f.catalogue));
+    std::vector<InstrumentEntry> entries;
+    for (int i = 0; i < kRows; ++i)
+        entries.push_back(
+            {f.traffic.codes[static_cast<std::size_t>(i) % f.traffic.codes.size()], "Titolo"});
+    rows.Append(entries);
+    GridSink sink(rows, f.column_index);
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        for (const auto& line : f.traffic.lines)
+            DecodeQuoteLine(line, sink, f.ctx);
+        rows.TakeDirty([&](int, int) { ++cells; });
+    }
+    benchmark::DoNotOptimize(cells);
+    SetRecordCounters(state, sink.records);
+}
+BENCHMARK(DecodeIntoRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DecodeIntoVisibleGrid(benchmark::State& state) {
+    const Fixture& f = GetFixture();
+    App();
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("velq-bench-" + std::to_string(std::random_device{}()));
+    TableStore store(dir, dir / "TabDefault.tbd", dir / "none.tbd");
+    TableDocument doc;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string& code =
+            f.traffic.codes[static_cast<std::size_t>(i) % f.traffic.codes.size()];
+        doc.instruments.push_back({code, "Titolo " + std::to_string(i)});
+    }
+    SaveTableFile(*store.PathFor("Bench"), doc);
+    NullPort port;
+    SubsetCache cache;
+    TableController::Setup setup;
+    setup.port = &port;
+    setup.subsets = &cache;
+    setup.store = &store;
+    TableController controller(setup);
+    TableGridModel model(controller, f.catalogue);
+    TableGridView view(model);
+    view.resize(1600, 1000);
+    view.show();
+    controller.CaricaTabella("Bench");
+    QApplication::processEvents();
+    if (controller.rows().size() != kRows) {
+        state.SkipWithError("the table did not load");
+        return;
+    }
+
+    GridSink sink(controller.rows(), f.column_index);
+    QElapsedTimer clock;
+    clock.start();
+    LatencyProbe probe(clock);
+    qint64 next_probe = 0;
+    const quint64 cells_before = model.announced_cells();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < f.traffic.lines.size(); i += kLinesPerBatch) {
+            const std::size_t end = std::min(f.traffic.lines.size(), i + kLinesPerBatch);
+            for (std::size_t j = i; j < end; ++j)
+                DecodeQuoteLine(f.traffic.lines[j], sink, f.ctx);
+            if (clock.nsecsElapsed() >= next_probe) {
+                probe.Post();
+                next_probe = clock.nsecsElapsed() + 5'000'000; // every 5 ms
+            }
+            QApplication::processEvents(); // the event loop's turn between socket reads
+        }
+    }
+    QApplication::processEvents();
+    SetRecordCounters(state, sink.records);
+    state.counters["p99_event_ms"] = probe.P99Ms();
+    state.counters["cells_announced"] = static_cast<double>(model.announced_cells() - cells_before);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(DecodeIntoVisibleGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
