@@ -4,16 +4,24 @@
 #include "service/qt_ports.h"
 #include "shell/text_util.h"
 #include "shell/ui/login_dialog.h"
+#include "shell/ui/lookup_rows.h"
 #include "shell/ui/splash_window.h"
+#include "tables/table_conversion.h"
+#include "tables/table_seed.h"
+#include "tables/ui/table_grid_model.h"
+#include "tables/ui/table_grid_view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace velq {
 
@@ -61,6 +69,16 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
                                                 &log_, options_.timing);
     main_handler_ = std::make_unique<TMainLineHandler>(*session_, dispatcher_, &log_, f.work_dir);
     main_handler_->SetObserver(this);
+    main_handler_->SetSink(this);
+    main_handler_->SetQuoteHandler(&quote_handler_);
+    quote_handler_.sinks().Add(&grid_sink_);
+    quote_handler_.sinks().SetFailureHandler([this](std::size_t, const std::string& what) {
+        log_.LogEvent("ERR", "quote consumer: " + what);
+    });
+    table_port_ = std::make_unique<SessionTablePort>(
+        dispatcher_, [this](std::string_view line, bool crlf) { session_->SendLine(line, crlf); });
+    active_set_ = std::make_unique<ActiveSetDriver>(*table_port_, this);
+    active_set_->SetVisibleSource([this] { return VisibleTableCodes(); });
     credentials_ = std::make_unique<CredentialStore>(
         f.work_dir + "/credentials", settings_.scramble_key, options_.use_keyring, this);
 
@@ -76,10 +94,18 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     statusBar()->addWidget(panel_state_);
     statusBar()->addWidget(panel_second_);
     statusBar()->addWidget(panel_message_, 1);
-    setCentralWidget(new QLabel(QStringLiteral(" "), this));
+    BuildTablePages();
 }
 
 TFormVelquote::~TFormVelquote() {
+    // The grid refers to the controller, and the controller's requests to the dispatcher.
+    delete grid_view_;
+    delete grid_model_;
+    if (table_controller_)
+        grid_sink_.RemoveFeed(&table_controller_->rows());
+    table_controller_.reset();
+    main_handler_->SetQuoteHandler(nullptr);
+    main_handler_->SetSink(nullptr);
     lookup_.reset();
     main_handler_.reset();
     session_.reset();
@@ -144,8 +170,12 @@ void TFormVelquote::ContinueStart() {
 
 void TFormVelquote::Connect() {
     std::string why;
-    EnsureUserFolders(options_.folders.UserDir(user_id_, settings_.settings_in_private_folder),
-                      why);
+    const std::string user_dir =
+        options_.folders.UserDir(user_id_, settings_.settings_in_private_folder);
+    if (EnsureUserFolders(user_dir, why))
+        PrepareTables(user_dir);
+    else
+        log_.LogEvent("ERR", "user folders: " + why);
     SessionConfig c;
     c.user_id = user_id_;
     c.password = password_;
@@ -263,6 +293,8 @@ void TFormVelquote::StateChanged(SessionState state) {
     }
     if (state == SessionState::Online)
         emit sessionOnline();
+    else
+        active_set_->Reset(); // the service forgets the set with the connection
 }
 
 void TFormVelquote::ShowException(const std::string& text) {
@@ -306,6 +338,7 @@ void TFormVelquote::RunStartupLookups(std::function<void(bool)> done) {
             }
             column_definitions_ = std::move(r.table);
             lookups_loaded_ = true;
+            CatalogueLoaded();
             done(true);
         });
 }
@@ -354,6 +387,8 @@ void TFormVelquote::closeEvent(QCloseEvent* event) {
         box->open();
         return;
     }
+    if (table_controller_)
+        table_controller_->SalvaTabella();
     lookup_.reset();
     session_->Shutdown();
     WriteMainBool("RememberPassword", remember_password_);

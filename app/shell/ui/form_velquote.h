@@ -15,17 +15,34 @@
 #include "shell/credential_store.h"
 #include "shell/macros.h"
 #include "shell/ui/preferences_dialog.h"
+#include "shell/ui/quote_decoding_handler.h"
+#include "shell/ui/table_session_port.h"
+#include "tables/active_set_driver.h"
+#include "tables/column_catalogue.h"
+#include "tables/dyna_list.h"
+#include "tables/quote_grid_sink.h"
+#include "tables/subset_cache.h"
+#include "tables/tab_model.h"
+#include "tables/table_controller.h"
+#include "tables/table_store.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <memory>
 
 namespace velq {
 
 class SplashWindow;
+class TableGridModel;
+class TableGridView;
 
-class TFormVelquote : public QMainWindow, public SessionHost, public MainLineObserver {
+class TFormVelquote : public QMainWindow,
+                      public SessionHost,
+                      public MainLineObserver,
+                      public ServerLineSink {
     Q_OBJECT
 public:
     struct Options {
@@ -55,6 +72,16 @@ public:
     const DataTable& ColumnDefinitions() const { return column_definitions_; }
     MacroContext Macros() const;
 
+    // The watchlist side (null until the user's folders and the catalogue are known).
+    TableController* Tables() const { return table_controller_.get(); }
+    TableGridView* Grid() const { return grid_view_; }
+    const ColumnCatalogue& Catalogue() const { return catalogue_; }
+    const std::vector<TTab>& Tabs() const { return tabs_; }
+    int CurrentTabIndex() const;
+    // Selects the table tab of that name; false when there is none.
+    bool SelectTable(const std::string& name);
+    ActiveSetDriver& ActiveSet() { return *active_set_; }
+
     // StatusMessage: the last status panel, and the splash's line when `splash` is set.
     void StatusMessage(const std::string& text, bool splash) override;
 
@@ -74,6 +101,12 @@ private:
     void SessionParamsApplied() override;
     void RunStartupLookups(std::function<void(bool ok)> done) override;
     void ArchiveDepthReceived() override;
+    void SessionBack() override;
+    bool ActiveSetEmpty() override;
+    void ResendActiveSet() override;
+    void SubscriptionUpkeep(bool full) override;
+    // ServerLineSink
+    bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
     // MainLineObserver
     void ServerInfoChanged(const std::string& info) override;
     void ShowServerMessage(const std::string& text) override;
@@ -87,6 +120,19 @@ private:
     void CloseSplash();
     void FatalStartupError(const QString& caption, const QString& text);
     void WriteMainBool(const char* key, bool value);
+
+    // Watchlist tables.
+    void BuildTablePages();
+    void PrepareTables(const std::string& user_dir);
+    void CatalogueLoaded();
+    void FillTableTabs();
+    int AddTab(TTab tab);
+    void OnTabSelected(int index);
+    void ShowTableMenu(const QPoint& global_pos);
+    void NewTable();
+    void RenameTable();
+    void DeleteTable();
+    std::vector<std::string> VisibleTableCodes() const;
 
     Options options_;
     IniFile ini_;
@@ -114,6 +160,24 @@ private:
     QLabel* panel_second_ = nullptr;
     QLabel* panel_message_ = nullptr;
     QPointer<QDialog> login_dialog_;
+
+    QuoteDecodingHandler quote_handler_;
+    QuoteGridSink grid_sink_;
+    ColumnCatalogue catalogue_;
+    SubsetCache subset_cache_;
+    TDynaListManager dyna_lists_;
+    std::unique_ptr<SessionTablePort> table_port_;
+    std::unique_ptr<ActiveSetDriver> active_set_;
+    std::unique_ptr<TableStore> table_store_;
+    std::unique_ptr<TableController> table_controller_;
+    std::vector<TTab> tabs_;
+    QTabBar* tab_bar_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QLabel* alert_page_ = nullptr;
+    QLabel* empty_page_ = nullptr;
+    TableGridModel* grid_model_ = nullptr;
+    TableGridView* grid_view_ = nullptr;
+    bool filling_tabs_ = false;
 };
 
 } // namespace velq

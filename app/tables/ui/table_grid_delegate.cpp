@@ -3,6 +3,7 @@
 #include "tables/tick_rules.h"
 #include "tables/ui/table_grid_model.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPolygon>
 
@@ -51,7 +52,9 @@ void TableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         initStyleOption(&plain, index);
         const QString text = plain.text;
         plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, index); // background and selection
+        // Background and selection only: the base class would fill the text in again.
+        QStyle* style = plain.widget ? plain.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
         const int width =
             HistogramBarWidth(histogram.toDouble(), model_.histogram_max(), option.rect.width());
         painter->save();

@@ -1,0 +1,61 @@
+#include "tables/tab_model.h"
+
+#include "base/ascii.h"
+
+namespace velq {
+
+int DefaultImageIndex(TTabKind kind) {
+    switch (kind) {
+    case TTabKind::ttWeb:
+        return 0;
+    case TTabKind::ttPush:
+        return 5;
+    case TTabKind::ttAlert:
+        return 11;
+    default:
+        return 35;
+    }
+}
+
+int InserisciTab(std::vector<TTab>& tabs, TTab tab) {
+    const TTabKind kind = tab.Kind;
+    std::size_t at = tabs.size();
+    for (std::size_t p = 1; p < tabs.size(); ++p) {
+        const TTab& other = tabs[p];
+        if (IsInformationKind(kind)) {
+            at = p;
+            break;
+        }
+        if (kind == TTabKind::ttWeb) {
+            if (IsInformationKind(other.Kind))
+                continue;
+            if (other.Kind == TTabKind::ttWeb && tab.Name < other.Name) {
+                at = p;
+                break;
+            }
+            if (other.Kind == TTabKind::ttPush) {
+                at = p;
+                break;
+            }
+            continue;
+        }
+        if (kind == TTabKind::ttPush) {
+            if (other.Kind == TTabKind::ttPush && tab.Name < other.Name) {
+                at = p;
+                break;
+            }
+            continue;
+        }
+    }
+    tabs.insert(tabs.begin() + static_cast<long>(at), std::move(tab));
+    return static_cast<int>(at);
+}
+
+int TrovaTab(const std::vector<TTab>& tabs, std::string_view name, TTabKind kind) {
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].Kind == kind && (name == "*" || AsciiEqualNoCase(tabs[i].Name, name)))
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace velq

@@ -1,0 +1,43 @@
+// The tab strip's order: alert first, information frames newest first, web pages by name,
+// tables by name (byte order); look-up by name without case.
+#include "tables/tab_model.h"
+
+#include <gtest/gtest.h>
+
+namespace velq {
+namespace {
+
+std::vector<std::string> Names(const std::vector<TTab>& tabs) {
+    std::vector<std::string> out;
+    for (const TTab& t : tabs)
+        out.push_back(t.Name);
+    return out;
+}
+
+TTab Tab(TTabKind kind, std::string name) {
+    TTab t;
+    t.Kind = kind;
+    t.Name = std::move(name);
+    return t;
+}
+
+TEST(TabModel, InserisciTabKeepsTheKindsInTheirBands) {
+    std::vector<TTab> tabs = {Tab(TTabKind::ttAlert, "Alert")};
+    InserisciTab(tabs, Tab(TTabKind::ttPush, "Titoli"));
+    InserisciTab(tabs, Tab(TTabKind::ttPush, "Azioni"));
+    InserisciTab(tabs, Tab(TTabKind::ttWeb, "Notizie"));
+    InserisciTab(tabs, Tab(TTabKind::ttKdsCom, "Comunicati"));
+    InserisciTab(tabs, Tab(TTabKind::ttWeb, "Borsa"));
+    EXPECT_EQ(InserisciTab(tabs, Tab(TTabKind::ttKdsDoc, "Documenti")), 1);
+    InserisciTab(tabs, Tab(TTabKind::ttPush, "azioni")); // byte order: after "Titoli"
+    EXPECT_EQ(Names(tabs), (std::vector<std::string>{"Alert", "Documenti", "Comunicati", "Borsa",
+                                                     "Notizie", "Azioni", "Titoli", "azioni"}));
+    EXPECT_EQ(TrovaTab(tabs, "TITOLI", TTabKind::ttPush), 6);
+    EXPECT_EQ(TrovaTab(tabs, "*", TTabKind::ttPush), 5);
+    EXPECT_EQ(TrovaTab(tabs, "Titoli", TTabKind::ttWeb), -1);
+    EXPECT_EQ(tabs[0].image(), 11);
+    EXPECT_EQ(tabs[5].image(), 5);
+}
+
+} // namespace
+} // namespace velq
