@@ -147,7 +147,7 @@ void Volume(TRegStudio& r) {
 void RegisterVROC(TRegStudio& r) {
     Type(r, "VOC", "Volume Rate-of-Change (ROC)", 0, 5, 0, 1, 0, 200)
         .Line("LineaVROC", "Linea", VELQ_LINE_FAST)
-        .Entries("VROC", kNone)
+        .Entries("VROC", kCheckReset)
         .Source(2, 0, 0)
         .Int("Periodo", "Periodo", "12", "1")
         .Choice("Metodo", "Metodo", "0", kPointPercent);
@@ -156,7 +156,7 @@ void RegisterVROC(TRegStudio& r) {
 void RegisterMassIndex(TRegStudio& r) {
     Type(r, "MI", "Mass Index", 0, 7, 1, 1, 0, 200)
         .Line("LineaMI", "Mass Index", VELQ_LINE_FAST)
-        .Entries("MassIndex", kFinalize)
+        .Entries("MassIndex", kCheckReset | kFinalize)
         .Source(1, 0, 0)
         .Int("Periodo", "Periodo", "25", "1");
 }
@@ -164,7 +164,7 @@ void RegisterMassIndex(TRegStudio& r) {
 void RegisterMFI(TRegStudio& r) {
     Type(r, "MFI", "Money Flow Index", 0, 7, 1, 1, 0, 200)
         .Line("LineaMFI", "Linea", VELQ_LINE_FAST)
-        .Entries("MFI", kFinalize)
+        .Entries("MFI", kCheckReset | kFinalize)
         .Source(1, 0, 0)
         .Int("Periodo", "Periodo", "14", "2");
 }
@@ -213,14 +213,14 @@ bool RegisterStudy(std::int32_t index, TRegStudio& r) {
             .Line("ADX", "Linea", VELQ_LINE_FAST)
             .Line("+DI", "+DI", VELQ_LINE_FAST)
             .Line("-DI", "-DI", VELQ_LINE_FAST)
-            .Entries("ADX", kNone)
+            .Entries("ADX", kCheckReset)
             .Source(1, 0x001, 0)
             .Int("Periodo", "Periodo", "14", "2");
         return true;
     case 6:
         Type(r, "ATR", "Average True Range", 0, 7, 1, 1, 0, 200)
             .Line("LineaATR", "Linea", VELQ_LINE_FAST)
-            .Entries("ATR", kNone)
+            .Entries("ATR", kCheckReset)
             .Source(1, 0, 0)
             .Int("Periodo", "Periodo", "14", "1");
         return true;
@@ -238,7 +238,7 @@ bool RegisterStudy(std::int32_t index, TRegStudio& r) {
     case 8:
         Type(r, "CCI", "Commodity Channel Index (CCI)", 0, 7, 0, 1, 0, 100)
             .Line("LineaCCI", "Linea", VELQ_LINE_FAST)
-            .Entries("CCI", kFinalize)
+            .Entries("CCI", kCheckReset | kFinalize)
             .Source(1, 0, 0)
             .Int("Periodo", "Periodo", "14", "2");
         return true;
@@ -261,7 +261,7 @@ bool RegisterStudy(std::int32_t index, TRegStudio& r) {
     case 12:
         Type(r, "MOM", "Momentum", 0, 7, 1, 1, 0, 100)
             .Line("LineaMom", "Linea", VELQ_LINE_FAST)
-            .Entries("Momentum", kNone)
+            .Entries("Momentum", kCheckReset)
             .Source(0, 0x3FE, 1)
             .Int("Periodo", "Periodo", "12", "1");
         return true;
@@ -331,7 +331,7 @@ bool RegisterStudy(std::int32_t index, TRegStudio& r) {
     case 22:
         Type(r, "ROC", "Price Rate-of-Change (ROC)", 0, 7, 1, 1, 0, 100)
             .Line("LineaROC", "Linea", VELQ_LINE_FAST)
-            .Entries("ROC", kNone)
+            .Entries("ROC", kCheckReset)
             .Source(0, 0x1FE, 1)
             .Int("Periodo", "Periodo", "12", "1")
             .Choice("Metodo", "Metodo", "0", kPointPercent);
@@ -339,7 +339,7 @@ bool RegisterStudy(std::int32_t index, TRegStudio& r) {
     case 23:
         Type(r, "RSI", "Relative Strength Index (RSI)", 0, 7, 1, 1, 0, 100)
             .Line("LineaRSI", "Linea", VELQ_LINE_FAST)
-            .Entries("RSI", kNone)
+            .Entries("RSI", kCheckReset)
             .Source(0, 0x3FE, 1)
             .Int("Periodo", "Periodo", "14", "2");
         return true;
@@ -347,7 +347,7 @@ bool RegisterStudy(std::int32_t index, TRegStudio& r) {
         Type(r, "STO", "Stochastic", 0, 7, 0, 1, 0, 0)
             .Line("Linea", "Stochastic", VELQ_LINE_FAST)
             .Line("Segnale", "Trigger", VELQ_LINE_FAST)
-            .Entries("STO", kFinalize)
+            .Entries("STO", kCheckReset | kFinalize)
             .Source(1, 0, 0)
             .Int("Periodo", "Periodo %K", "5", "1")
             .Int("Lentezza", "Lentezza %K", "3", "1")
@@ -372,14 +372,14 @@ bool RegisterStudy(std::int32_t index, TRegStudio& r) {
     case 28:
         Type(r, "VHF", "Vertical Horizontal Filter", 0, 7, 1, 1, 0, 200)
             .Line("LineaVHF", "Linea", VELQ_LINE_FAST)
-            .Entries("VHF", kNone)
+            .Entries("VHF", kCheckReset)
             .Source(0, 0x3FE, 1)
             .Int("Periodo", "Periodo", "12", "2");
         return true;
     case 29:
         Type(r, "CK", "Volatility (Chaikin's)", 0, 7, 0, 1, 0, 200)
             .Line("LineaCK", "Linea", VELQ_LINE_FAST)
-            .Entries("CK", kFinalize)
+            .Entries("CK", kCheckReset | kFinalize)
             .Source(1, 0x001, 0)
             .Int("Periodo", "Periodo", "10", "1")
             .Int("RateOfChange", "Rate-of-change", "10", "1");
@@ -400,7 +400,7 @@ bool RegisterStudy(std::int32_t index, TRegStudio& r) {
     case 32:
         Type(r, "WR", "Williams' %R", 0, 7, 0, 1, 0, 200)
             .Line("LineaWR", "Linea", VELQ_LINE_FAST)
-            .Entries("WR", kNone)
+            .Entries("WR", kCheckReset)
             .Source(1, 0x001, 0)
             .Int("Periodo", "Periodo", "14");
         return true;

@@ -29,6 +29,8 @@ ScratchLease::~ScratchLease() {
     Scratch& s = *scratch_;
     for (auto* v : {&s.val, &s.xs, &s.tmp, &s.extra})
         Trim(*v);
+    for (auto& f : s.field)
+        Trim(f);
     for (int k = 0; k < kScratchLines; ++k) {
         Trim(s.out_x[k]);
         Trim(s.out_y[k]);

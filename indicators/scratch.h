@@ -8,9 +8,11 @@
 namespace velq::ind {
 
 constexpr int kScratchLines = 3;
+constexpr int kScratchFields = 4;
 
 struct Scratch {
     std::vector<double> val, xs, tmp, extra;
+    std::vector<double> field[kScratchFields]; // the fixed letters a study reads directly
     std::vector<double> out_x[kScratchLines], out_y[kScratchLines];
 };
 

@@ -14,6 +14,11 @@
 //   static bool Finite(const State&);
 //   optionally: static bool CheckReset(const HostApi&, State&);
 //               static void Prepare(Pass<State>&);   before the first Step of a pass
+//               static constexpr const char* kFields = "HLC";  letters read directly
+//                   (up to 4): Pass::F(k, i) and, in recalc, Pass::old_field[k]
+//               static constexpr bool kNoReader = true;  the data-source reader is unused
+//               static void Create(State&);   Init: the objects owned outside the area
+//               static void Destroy(State&);  Finalize: frees them
 #include "indicators/host_api.h"
 #include "indicators/scratch.h"
 #include "indicators/source.h"
@@ -43,7 +48,7 @@ struct CommonState {
 template <class State> struct Pass {
     Pass(const HostApi& h, State& s, Scratch& scratch)
         : host(h), st(s), val(scratch.val), xs(scratch.xs), tmp(scratch.tmp), extra(scratch.extra),
-          out_x(scratch.out_x), out_y(scratch.out_y) {}
+          field(scratch.field), out_x(scratch.out_x), out_y(scratch.out_y) {}
     const HostApi& host;
     State& st;
     bool recalc = false;
@@ -52,17 +57,21 @@ template <class State> struct Pass {
     std::vector<double>& xs;  // "X" of points lo .. n - 1
     std::vector<double>& tmp;
     std::vector<double>& extra; // study's own scratch (for example a line's own history)
+    std::vector<double>* field; // the study's fixed letters, points lo .. n - 1
     std::vector<double>* out_x; // normal mode: points collected per line
     std::vector<double>* out_y;
     double old = 0; // recalc: the reader's value of the point in the last pass
+    double old_field[kScratchFields] = {}; // recalc: the letters' values in the last pass
+    std::int32_t end = 0;                  // one past the last index of this pass
     bool finite = true;
     std::size_t written[kMaxFrameLines] = {}; // normal mode: points collected per line
     std::int32_t extra_lo = 0;
 
     double V(std::int32_t i) const { return val[static_cast<std::size_t>(i - lo)]; }
     double X(std::int32_t i) const { return xs[static_cast<std::size_t>(i - lo)]; }
+    double F(int k, std::int32_t i) const { return field[k][static_cast<std::size_t>(i - lo)]; }
     // Number of input points in this pass (one past the last index).
-    std::int32_t End() const { return lo + static_cast<std::int32_t>(val.size()); }
+    std::int32_t End() const { return end; }
 
     // Normal mode: a new point (x, y) on the line; recalc: y replaces the last point.
     void Write(int line, double x, double y) {
@@ -107,6 +116,8 @@ template <class S> struct StudyFrame {
         for (int k = 0; k < kLineCount; ++k)
             st->c.out[k] = host.GetSeriesData(S::kLines[k]);
         st->c.full = full ? 1 : 0;
+        if constexpr (requires { S::Create(*st); })
+            S::Create(*st); // keeps objects an earlier Init created
     }
 
     static void ResetState(const HostApi& host, State& st) {
@@ -141,11 +152,27 @@ template <class S> struct StudyFrame {
         pass.recalc = recalc;
         const std::int64_t back = static_cast<std::int64_t>(first) - S::Lookback(st);
         pass.lo = back < 0 ? 0 : static_cast<std::int32_t>(back);
-        if (!LoadValues(host, st.c.input_slot, st.c.source.reader, pass.lo, n, pass.val,
-                        pass.tmp) ||
-            !host.Values(st.c.input_slot, "X", pass.lo, n - pass.lo, pass.xs))
+        pass.end = n;
+        constexpr bool kReader = !requires {
+            S::kNoReader;
+        };
+        if constexpr (kReader) {
+            if (!LoadValues(host, st.c.input_slot, st.c.source.reader, pass.lo, n, pass.val,
+                            pass.tmp))
+                return;
+        }
+        if (!host.Values(st.c.input_slot, "X", pass.lo, n - pass.lo, pass.xs))
             return;
-        if (recalc)
+        if constexpr (requires { S::kFields; }) {
+            for (int k = 0; k < kScratchFields && S::kFields[k] != 0; ++k) {
+                const char letter[2] = {S::kFields[k], 0};
+                if (!host.Values(st.c.input_slot, letter, pass.lo, n - pass.lo, pass.field[k]))
+                    return;
+                if (recalc)
+                    pass.old_field[k] = host.GetOldLastValue(st.c.input_slot, letter);
+            }
+        }
+        if (recalc && kReader)
             pass.old = OldValue(host, st.c.input_slot, st.c.source.reader);
         if constexpr (requires { S::Prepare(pass); })
             S::Prepare(pass);
@@ -214,10 +241,13 @@ template <class S> struct StudyFrame {
     }
 
     static void Finalize(const HostApi& host) {
-        // Nothing is owned outside the work area; forget the state so a stale call does
-        // nothing.
-        if (State* st = Fetch(host))
+        // Free what the study owns outside the work area, then forget the state so a stale
+        // call does nothing.
+        if (State* st = Fetch(host)) {
+            if constexpr (requires { S::Destroy(*st); })
+                S::Destroy(*st);
             st->c.tag = 0;
+        }
     }
 
     // A fault inside an entry point: the state may be half-updated, so start again from

@@ -14,6 +14,7 @@ using test::ProgramFolder;
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<std::string> Codes(const TTypeManager& types) {
     std::vector<std::string> codes;
@@ -36,7 +37,7 @@ TEST(PluginLoading, IndicatorLibraryRegistersItsThirtyFourTypesInOrder) {
     EXPECT_EQ(types.FindType("XYZ"), nullptr);
     EXPECT_EQ(types.TypeAt(34), nullptr);
 
-    // The studies of this build resolve; the names of the others are reported one by one.
+    // Every registered study resolves all its entry points.
     const TTypeStudio& mmo = *types.FindType("MMO");
     EXPECT_NE(mmo.Init, nullptr);
     EXPECT_NE(mmo.Finalize, nullptr);
@@ -46,8 +47,9 @@ TEST(PluginLoading, IndicatorLibraryRegistersItsThirtyFourTypesInOrder) {
     EXPECT_NE(sec.StudyProcs.LastReCalc, nullptr);
     EXPECT_NE(sec.FindLineProcs("RIFPREC")->Reset, nullptr);
     EXPECT_EQ(types.FindType("SL")->FindLineProcs("LineaSecLine")->LastReCalc != nullptr, true);
-    EXPECT_THAT(types.Messages(),
-                Contains("GetProcAddress: InitADX non trovato nella DLL libIndicators.so"));
+    EXPECT_NE(types.FindType("ADX")->Init, nullptr);
+    for (const auto& message : types.Messages())
+        EXPECT_THAT(message, Not(HasSubstr("non trovato"))) << message;
 }
 
 TEST(PluginLoading, RecordFieldsMatchTheTypeTable) {

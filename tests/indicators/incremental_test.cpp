@@ -17,6 +17,48 @@ struct StudyCase {
     int warmup; // points before the first output
 };
 
+// The oscillators, range and volume-flow studies: every one replaces its last point
+// exactly (extremes a tick had widened are looked for again; the ADX sum, the volume
+// indexes and the trade volume direction start again from their values before the point).
+std::vector<StudyCase> FamilyStudies() {
+    std::vector<StudyCase> cases;
+    for (const char* kind : {"0", "1", "2", "3"})
+        cases.push_back({"STO %D kind",
+                         "STO",
+                         {{"Periodo", "4"},
+                          {"Lentezza", "3"},
+                          {"PeriodoSegnale", "3"},
+                          {"TipoMediaMobile", kind}},
+                         -1,
+                         9});
+    cases.push_back({"STO no slowing", "STO", {{"Periodo", "3"}, {"Lentezza", "1"}}, -1, 5});
+    cases.push_back({"RSI", "RSI", {{"Periodo", "5"}}, 5, 5});
+    cases.push_back({"RSI period 2, typical", "RSI", {{"Periodo", "2"}}, 6, 2});
+    cases.push_back({"WR", "WR", {{"Periodo", "5"}}, -1, 5});
+    cases.push_back({"CCI", "CCI", {{"Periodo", "5"}}, -1, 5});
+    cases.push_back({"MOM", "MOM", {{"Periodo", "4"}}, 5, 5});
+    cases.push_back({"ROC points", "ROC", {{"Periodo", "4"}}, 5, 5});
+    cases.push_back({"ROC percent", "ROC", {{"Periodo", "4"}, {"Metodo", "1"}}, 8, 5});
+    cases.push_back({"VOC", "VOC", {{"Periodo", "3"}, {"Metodo", "1"}}, -1, 4});
+    cases.push_back({"PER", "PER", {}, 5, 1});
+    cases.push_back({"CLV", "CLV", {}, -1, 1});
+    cases.push_back({"ADX", "ADX", {{"Periodo", "4"}}, -1, 9});
+    cases.push_back({"ATR", "ATR", {{"Periodo", "4"}}, -1, 4});
+    cases.push_back({"ATR period 1", "ATR", {{"Periodo", "1"}}, -1, 1});
+    cases.push_back({"VHF", "VHF", {{"Periodo", "4"}}, 5, 5});
+    cases.push_back({"CK", "CK", {{"Periodo", "3"}, {"RateOfChange", "2"}}, -1, 5});
+    cases.push_back({"MI", "MI", {{"Periodo", "3"}}, -1, 19});
+    cases.push_back({"OBV", "OBV", {}, 5, 2});
+    cases.push_back({"A_D", "A_D", {}, -1, 1});
+    cases.push_back({"WAD", "WAD", {}, -1, 2});
+    cases.push_back({"PVT", "PVT", {}, 5, 2});
+    cases.push_back({"PVI", "PVI", {}, 5, 1});
+    cases.push_back({"NVI", "NVI", {}, 5, 1});
+    cases.push_back({"MFI", "MFI", {{"Periodo", "4"}}, -1, 5});
+    cases.push_back({"TVI", "TVI", {{"MTV", "0.5"}}, 5, 2});
+    return cases;
+}
+
 std::vector<StudyCase> ExactStudies() {
     std::vector<StudyCase> cases;
     for (const char* kind : {"0", "1", "2", "3"}) {
@@ -57,6 +99,8 @@ std::vector<StudyCase> ExactStudies() {
     cases.push_back({"LRL", "LRL", {}, -1, 1});
     cases.push_back({"SL volume", "SL", {}, 9, 1});
     cases.push_back({"SL median", "SL", {}, 7, 1});
+    for (const StudyCase& c : FamilyStudies())
+        cases.push_back(c);
     return cases;
 }
 
@@ -124,6 +168,64 @@ TEST(Incremental, LastReCalcEqualsAFreshComputation) {
             fresh2.Load(data);
             ExpectSameLines(*a, *c);
         }
+    }
+}
+
+TEST(Incremental, ThousandTicksOnTheLastBarLeaveNoDrift) {
+    // A live bar may change a thousand times before the next one opens: each change takes
+    // the previous one out, so the lines must stay what a fresh computation gives.
+    const std::vector<Bar> bars = test::RandomBars(60, 21);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> factor(0.97, 1.03);
+    for (const StudyCase& study : FamilyStudies()) {
+        SCOPED_TRACE(study.name);
+        std::vector<Bar> data(bars.begin(), bars.begin() + 50);
+        StudyRunner live;
+        Study* a = live.Add(study.code, study.params, study.source);
+        live.Load(data);
+        const Bar last = data.back();
+        for (int k = 0; k < 1000; ++k) {
+            data.back() = Moved(last, factor(rng));
+            live.ReplaceLast(data.back());
+        }
+        for (int k = 50; k < 60; ++k) {
+            data.push_back(bars[static_cast<std::size_t>(k)]);
+            live.Append(data.back());
+        }
+        StudyRunner fresh;
+        Study* b = fresh.Add(study.code, study.params, study.source);
+        fresh.Load(data);
+        ExpectSameLines(*a, *b);
+    }
+}
+
+TEST(Incremental, AbsurdTicksLeaveNoTraceInTheFamilies) {
+    // Overflowing highs, closes and volumes on two live bars, each corrected while live: every sum
+    // must be what a fresh computation over the corrected data gives, finite.
+    const std::vector<Bar> bars = test::RandomBars(41, 9);
+    for (const StudyCase& study : FamilyStudies()) {
+        SCOPED_TRACE(study.name);
+        std::vector<Bar> data(bars.begin(), bars.begin() + 39);
+        StudyRunner run;
+        Study* s = run.Add(study.code, study.params, study.source);
+        run.Load(data);
+        Bar wild = data.back();
+        wild.close = wild.high = wild.average = 1.5e308;
+        wild.volume = 1.7e308;
+        run.ReplaceLast(wild);
+        run.ReplaceLast(data.back()); // corrected before the next bar opens
+        Bar wild2 = bars[39];
+        wild2.close = wild2.high = wild2.average = 1.6e308;
+        wild2.volume = 1.7e308;
+        run.Append(wild2);
+        data.push_back(bars[39]);
+        run.ReplaceLast(bars[39]);
+        data.push_back(bars[40]);
+        run.Append(bars[40]);
+        StudyRunner fresh;
+        Study* f = fresh.Add(study.code, study.params, study.source);
+        fresh.Load(data);
+        ExpectSameLines(*s, *f);
     }
 }
 

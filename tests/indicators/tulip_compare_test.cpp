@@ -187,5 +187,199 @@ TEST_F(TulipCompare, LinearRegressionEnds) {
     EXPECT_TRUE(test::Near(line.y[0], fit.outputs[0][0] - 399 * slope.outputs[0][0]));
 }
 
+// The compared count: every index from first (inclusive) to the end.
+int From(int first) {
+    return 400 - first;
+}
+
+std::vector<std::vector<double>> Hlc(const std::vector<Bar>& bars) {
+    return {Column(bars, &Bar::high), Column(bars, &Bar::low), Column(bars, &Bar::close)};
+}
+
+TEST_F(TulipCompare, RelativeStrengthIndex) {
+    // The library's first value (index N - 1) averages N - 1 moves; from index N on the
+    // Wilder averages are Tulip's.
+    for (int n : {2, 14}) {
+        StudyRunner run;
+        Study* s = run.Add("RSI", {{"Periodo", std::to_string(n)}}, 5);
+        run.Load(bars_);
+        const auto ours = StudyRunner::ByIndex(*s, "LineaRSI");
+        EXPECT_EQ(ours.begin()->first, n - 1);
+        const Reference ref = RunTulip("rsi", {Column(bars_, &Bar::close)}, {double(n)});
+        EXPECT_EQ(Compare(ours, ref, 0), From(n));
+    }
+}
+
+TEST_F(TulipCompare, FastStochasticAndWilliamsR) {
+    // With a slowing of 1 %K is the fast stochastic; %D its simple average.
+    StudyRunner run;
+    Study* s = run.Add("STO", {{"Periodo", "9"}, {"Lentezza", "1"}, {"PeriodoSegnale", "4"}});
+    Study* w = run.Add("WR", {{"Periodo", "11"}});
+    run.Load(bars_);
+    const Reference ref = RunTulip("stoch", Hlc(bars_), {9, 1, 4});
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*s, "Linea"), ref, 0), From(11));
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*s, "Segnale"), ref, 1), From(12));
+    const Reference wr = RunTulip("willr", Hlc(bars_), {11});
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*w, "LineaWR"), wr, 0), From(10));
+}
+
+TEST_F(TulipCompare, CommodityChannelIndex) {
+    StudyRunner run;
+    Study* s = run.Add("CCI", {{"Periodo", "14"}});
+    run.Load(bars_);
+    const auto ours = StudyRunner::ByIndex(*s, "LineaCCI");
+    EXPECT_EQ(ours.begin()->first, 13);
+    EXPECT_EQ(Compare(ours, RunTulip("cci", Hlc(bars_), {14}), 0), From(26));
+}
+
+TEST_F(TulipCompare, MomentumAndRatesOfChange) {
+    StudyRunner run;
+    Study* mom = run.Add("MOM", {{"Periodo", "10"}}, 5);
+    Study* points = run.Add("ROC", {{"Periodo", "7"}}, 5);
+    Study* percent = run.Add("ROC", {{"Periodo", "7"}, {"Metodo", "1"}}, 3);
+    Study* volume = run.Add("VOC", {{"Periodo", "5"}, {"Metodo", "1"}});
+    run.Load(bars_);
+    const auto close = Column(bars_, &Bar::close);
+    auto percent_of = [](double r) { return r * 100; };
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*mom, "LineaMom"), RunTulip("rocr", {close}, {10}), 0,
+                      percent_of),
+              From(10));
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*points, "LineaROC"), RunTulip("mom", {close}, {7}), 0),
+              From(7));
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*percent, "LineaROC"),
+                      RunTulip("roc", {Column(bars_, &Bar::high)}, {7}), 0, percent_of),
+              From(7));
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*volume, "LineaVROC"),
+                      RunTulip("roc", {Column(bars_, &Bar::volume)}, {5}), 0, percent_of),
+              From(5));
+}
+
+TEST_F(TulipCompare, AverageTrueRange) {
+    // Tulip's first value also counts high - low of point 0, which the library leaves out;
+    // the difference (H0 - L0) / N then decays by (N - 1) / N a point.
+    const int n = 9;
+    StudyRunner run;
+    Study* s = run.Add("ATR", {{"Periodo", std::to_string(n)}});
+    run.Load(bars_);
+    const auto ours = StudyRunner::ByIndex(*s, "LineaATR");
+    const Reference ref = RunTulip("atr", Hlc(bars_), {double(n)});
+    int compared = 0;
+    for (const auto& [index, value] : ours) {
+        const double gap =
+            (bars_[0].high - bars_[0].low) / n * std::pow(1.0 - 1.0 / n, index - n + 1);
+        EXPECT_TRUE(
+            test::Near(value, ref.outputs[0][static_cast<std::size_t>(index - ref.start)] - gap))
+            << index;
+        ++compared;
+    }
+    EXPECT_EQ(compared, From(n - 1));
+}
+
+TEST_F(TulipCompare, DirectionalIndexFromTulipMovements) {
+    // Tulip's raw true ranges and directional movements (dm over one point) smoothed the
+    // library's way: the sums of N moves at index N, the sum of N + 1 moves at index N + 1,
+    // Wilder's decay from N + 2; ADX the sum of DX values over N from index 2N.
+    const int n = 6;
+    StudyRunner run;
+    Study* s = run.Add("ADX", {{"Periodo", std::to_string(n)}});
+    run.Load(bars_);
+    const Reference tr = RunTulip("tr", Hlc(bars_), {});
+    const Reference dm = RunTulip("dm", {Column(bars_, &Bar::high), Column(bars_, &Bar::low)}, {1});
+    const auto plus = StudyRunner::ByIndex(*s, "+DI");
+    const auto minus = StudyRunner::ByIndex(*s, "-DI");
+    const auto adx = StudyRunner::ByIndex(*s, "ADX");
+    double trs = 0, ps = 0, ms = 0, x = 0;
+    int compared = 0;
+    for (int i = 1; i < 400; ++i) {
+        if (i > n + 1) {
+            trs -= trs / n;
+            ps -= ps / n;
+            ms -= ms / n;
+        }
+        trs += tr.outputs[0][static_cast<std::size_t>(i)];
+        ps += dm.outputs[0][static_cast<std::size_t>(i)];
+        ms += dm.outputs[1][static_cast<std::size_t>(i)];
+        if (i < n) {
+            EXPECT_EQ(plus.count(i), 0u);
+            continue;
+        }
+        const double pdi = ps / trs * 100, mdi = ms / trs * 100;
+        x += std::fabs(pdi - mdi) / (pdi + mdi) * 100;
+        EXPECT_TRUE(test::Near(plus.at(i), pdi)) << i;
+        EXPECT_TRUE(test::Near(minus.at(i), mdi)) << i;
+        if (i < 2 * n)
+            continue;
+        if (i > 2 * n)
+            x -= x / n;
+        EXPECT_TRUE(test::Near(adx.at(i), x / n)) << i;
+        ++compared;
+    }
+    EXPECT_EQ(compared, From(2 * n));
+    EXPECT_EQ(adx.begin()->first, 2 * n);
+}
+
+TEST_F(TulipCompare, VerticalHorizontalFilterChaikinAndMassIndex) {
+    StudyRunner run;
+    Study* vhf = run.Add("VHF", {{"Periodo", "12"}}, 5);
+    Study* ck = run.Add("CK", {{"Periodo", "10"}, {"RateOfChange", "10"}});
+    Study* mi = run.Add("MI", {{"Periodo", "25"}});
+    run.Load(bars_);
+    // The library's range spans the N + 1 values whose N moves it sums; Tulip's vhf spans
+    // N values. Built from Tulip's max, min, mom and sum instead.
+    const auto close = Column(bars_, &Bar::close);
+    const Reference hi = RunTulip("max", {close}, {13});
+    const Reference lo = RunTulip("min", {close}, {13});
+    const Reference move = RunTulip("mom", {close}, {1});
+    const Reference size = RunTulip("abs", {move.outputs[0]}, {});
+    const Reference moves = RunTulip("sum", {size.outputs[0]}, {12});
+    const auto ours = StudyRunner::ByIndex(*vhf, "LineaVHF");
+    EXPECT_EQ(ours.begin()->first, 12);
+    for (const auto& [index, value] : ours) {
+        const auto k = static_cast<std::size_t>(index);
+        EXPECT_TRUE(test::Near(value, (hi.outputs[0][k - 12] - lo.outputs[0][k - 12]) /
+                                          moves.outputs[0][k - 12]))
+            << index;
+    }
+    EXPECT_EQ(ours.size(), static_cast<std::size_t>(From(12)));
+    const std::vector<std::vector<double>> hl = {Column(bars_, &Bar::high),
+                                                 Column(bars_, &Bar::low)};
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*ck, "LineaCK"), RunTulip("cvi", hl, {10}), 0),
+              From(19));
+    const auto mass = StudyRunner::ByIndex(*mi, "LineaMI");
+    EXPECT_EQ(mass.begin()->first, 40);
+    EXPECT_EQ(Compare(mass, RunTulip("mass", hl, {25}), 0), From(40));
+}
+
+TEST_F(TulipCompare, VolumeFlow) {
+    StudyRunner run;
+    Study* obv = run.Add("OBV", {}, 5);
+    Study* ad = run.Add("A_D");
+    Study* wad = run.Add("WAD");
+    Study* pvi = run.Add("PVI", {}, 5);
+    Study* nvi = run.Add("NVI", {}, 5);
+    Study* mfi = run.Add("MFI", {{"Periodo", "14"}});
+    run.Load(bars_);
+    const auto close = Column(bars_, &Bar::close);
+    const auto volume = Column(bars_, &Bar::volume);
+    EXPECT_EQ(
+        Compare(StudyRunner::ByIndex(*obv, "LineaOBV"), RunTulip("obv", {close, volume}, {}), 0),
+        From(1));
+    auto hlcv = Hlc(bars_);
+    hlcv.push_back(volume);
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*ad, "LineaAD"), RunTulip("ad", hlcv, {}), 0), 400);
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*wad, "LineaWAD"), RunTulip("wad", Hlc(bars_), {}), 0),
+              From(1));
+    // Tulip's volume indexes start at 1000, the library's at 1.
+    auto thousandth = [](double v) { return v / 1000; };
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*pvi, "LineaPVI"), RunTulip("pvi", {close, volume}, {}),
+                      0, thousandth),
+              400);
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*nvi, "LineaNVI"), RunTulip("nvi", {close, volume}, {}),
+                      0, thousandth),
+              400);
+    EXPECT_EQ(Compare(StudyRunner::ByIndex(*mfi, "LineaMFI"), RunTulip("mfi", hlcv, {14}), 0),
+              From(14));
+}
+
 } // namespace
 } // namespace velq

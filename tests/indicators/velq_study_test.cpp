@@ -6,6 +6,7 @@ extern "C" {
 #include "indicators.h"
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,7 @@ namespace velq {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Result {
     int status = -1;
@@ -123,7 +125,8 @@ TEST_F(VelqStudyTool, ListsTypesAndReportsMistakes) {
     EXPECT_EQ(list.status, 0);
     EXPECT_THAT(list.out, HasSubstr("MAC\tMov.Avg. Conv/Diver (MACD)"));
     EXPECT_THAT(list.out, HasSubstr("  Periodo=26  (integer, Periodo superiore, min 1)"));
-    EXPECT_THAT(list.out, HasSubstr("ADX\tAverage Directional Index (ADX)  [not computed"));
+    EXPECT_THAT(list.out, HasSubstr("ADX\tAverage Directional Index (ADX)\n"));
+    EXPECT_THAT(list.out, Not(HasSubstr("not computed")));
 
     struct Case {
         std::string args;
@@ -133,7 +136,7 @@ TEST_F(VelqStudyTool, ListsTypesAndReportsMistakes) {
     const Case cases[] = {
         {"MAC --csv " + path_.string() + " Nope=3", 2, "no settable parameter \"Nope\""},
         {"XYZ --csv " + path_.string(), 2, "unknown study type \"XYZ\""},
-        {"ADX --csv " + path_.string(), 3, "not computed by this build"},
+        {"TVI --csv " + path_.string() + " MTV=0", 1, "Per il minimum tick inserire"},
         {"MAC --csv /nonexistent/file.csv", 2, "cannot read"},
         {"MAC --field 12", 2, "bad value for --field"},
         {"MAC --csv " + path_.string() + " Periodo=5 Periodo2=9", 1,
@@ -145,6 +148,28 @@ TEST_F(VelqStudyTool, ListsTypesAndReportsMistakes) {
         const Result r = RunTool(c.args);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_THAT(r.out, HasSubstr(c.says));
+    }
+}
+
+TEST_F(VelqStudyTool, ComputesEveryListedType) {
+    // Every type the library registers computes on a history, batch and live alike.
+    const Result list = RunTool("--list");
+    std::vector<std::string> codes;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != ' ')
+            codes.push_back(line.substr(0, line.find('\t')));
+    ASSERT_EQ(codes.size(), 34u);
+    for (const std::string& code : codes) {
+        SCOPED_TRACE(code);
+        const Result batch = RunTool(code + " --compact --csv " + path_.string());
+        EXPECT_EQ(batch.status, 0) << batch.out;
+        EXPECT_GT(std::count(batch.out.begin(), batch.out.end(), '\n'), 1) << batch.out;
+        EXPECT_THAT(batch.out, Not(HasSubstr("nan")));
+        if (code == "TD" || code == "SEC" || code == "VOL")
+            continue; // a live tick adds to these, or the host draws them
+        const Result live = RunTool(code + " --compact --live --csv " + path_.string());
+        EXPECT_EQ(live.out, batch.out);
     }
 }
 
