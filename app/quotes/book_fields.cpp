@@ -25,18 +25,26 @@ BookPrice FromWire(const WireNumber& n) {
     return {static_cast<std::int64_t>(n.digits), n.decimals, true, n.value};
 }
 
+constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
+constexpr std::int64_t kPow10i[] = {1,      10,      100,      1000,      10000,
+                                    100000, 1000000, 10000000, 100000000, 1000000000};
+// kExactLimit / 10^k: the largest magnitudes that may still be scaled up by 10^k (a table, as an
+// integer division here would cost more than the rest of the step).
+constexpr std::int64_t kScalableLimit[] = {kExactLimit / kPow10i[0], kExactLimit / kPow10i[1],
+                                           kExactLimit / kPow10i[2], kExactLimit / kPow10i[3],
+                                           kExactLimit / kPow10i[4], kExactLimit / kPow10i[5],
+                                           kExactLimit / kPow10i[6], kExactLimit / kPow10i[7],
+                                           kExactLimit / kPow10i[8], kExactLimit / kPow10i[9]};
+
 BookPrice Step(const BookPrice& from, const BookPrice& step, int sign) {
     BookPrice r{0, 0, false, from.value + sign * step.value};
     if (!from.exact || !step.exact)
         return r;
-    constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
-    static constexpr std::int64_t kPow10i[] = {1,      10,      100,      1000,      10000,
-                                               100000, 1000000, 10000000, 100000000, 1000000000};
     const int scale = from.scale > step.scale ? from.scale : step.scale;
     const int up_from = scale - from.scale, up_step = scale - step.scale;
     if (up_from > 9 || up_step > 9)
         return r;
-    const auto limit = kExactLimit / kPow10i[up_from > up_step ? up_from : up_step];
+    const auto limit = kScalableLimit[up_from > up_step ? up_from : up_step];
     if (from.units >= limit || from.units <= -limit || step.units >= limit || step.units <= -limit)
         return r;
     const std::int64_t units = from.units * kPow10i[up_from] + sign * step.units * kPow10i[up_step];
@@ -50,9 +58,6 @@ BookPrice Step(const BookPrice& from, const BookPrice& step, int sign) {
 }
 } // namespace
 
-// Level 1: bid price, bid volume, [bid size], ask price as the distance from the bid, ask
-// volume, [ask size]. Levels 2..5: the same, with the bid given as the step down from the
-// level above and the ask as the step up.
 void LineDecoder::BookField(std::string_view payload, bool with_sizes, std::size_t at) {
     const std::size_t per_level = with_sizes ? 6 : 4;
     WireValue values[QuoteBook::kLevels * 6];
@@ -70,9 +75,23 @@ void LineDecoder::BookField(std::string_view payload, bool with_sizes, std::size
         if (!ReadNumber(values[i].rest, at, v[i], values[i].lead))
             return;
     }
-    for (std::size_t i = count; i < total; ++i)
-        v[i] = WireNumber{0, WireNumberStatus::Ok, 0, 0}; // missing values read as 0
-    EnsureRoom(5, 4 * kMaxDisplayText, 1);
+    BookValues(v, count, with_sizes);
+}
+
+// Level 1: bid price, bid volume, [bid size], ask price as the distance from the bid, ask
+// volume, [ask size]. Levels 2..5: the same, with the bid given as the step down from the
+// level above and the ask as the step up.
+void LineDecoder::BookValues(const WireNumber* values, std::size_t count, bool with_sizes) {
+    const std::size_t per_level = with_sizes ? 6 : 4;
+    const std::size_t total = QuoteBook::kLevels * per_level;
+    WireNumber padded[QuoteBook::kLevels * 6];
+    const WireNumber* v = values;
+    if (count < total) {
+        for (std::size_t i = 0; i < total; ++i) // missing values read as 0
+            padded[i] = i < count ? values[i] : WireNumber{0, WireNumberStatus::Ok, 0, 0};
+        v = padded;
+    }
+    EnsureRoom(5, 0, 1);
     QuoteBook* book = new (&books_.item[book_count_++]) QuoteBook{};
     book->has_sizes = with_sizes;
     BookPrice bid, ask, best_bid, best_ask;
@@ -98,29 +117,20 @@ void LineDecoder::BookField(std::string_view payload, bool with_sizes, std::size
     }
     QuoteUpdate& whole = Push(QuoteField::Book, QuoteColumn::None);
     whole.book = book;
-    auto price_text = [&](const BookPrice& p) {
-        if (p.exact && p.units >= 0) {
-            const WireNumber n{p.value, WireNumberStatus::Ok, static_cast<std::uint64_t>(p.units),
-                               p.scale};
-            return FormatNumber(n);
-        }
-        return FormatNumber(p.value);
+    auto price_value = [](const BookPrice& p) {
+        constexpr std::int64_t kExactDigits = 1'000'000'000'000'000; // 10^15
+        const bool decimal = p.exact && p.units >= 0 && p.units < kExactDigits;
+        return DisplayValue::OfNumber(p.value, decimal ? p.scale : -1);
     };
     const WireNumber& bid_volume = v[1];
     const WireNumber& ask_volume = with_sizes ? v[4] : v[3];
-    QuoteUpdate* u = &Push(QuoteField::Bid, QuoteColumn::CO_ACQ);
-    u->number = best_bid.value;
-    u->text = price_text(best_bid);
-    u = &Push(QuoteField::BidVolume, QuoteColumn::CO_QTAACQ);
-    u->number = bid_volume.value;
-    u->text = FormatNumber(bid_volume);
-    u = &Push(QuoteField::Ask, QuoteColumn::CO_VEN);
-    u->number = best_ask.value;
-    u->text = price_text(best_ask);
-    u = &Push(QuoteField::AskVolume, QuoteColumn::CO_QTAVEN);
-    u->number = ask_volume.value;
-    u->text = FormatNumber(ask_volume);
-    for (QuoteUpdate* level1 = &whole + 1; level1 <= u; ++level1) {
+    PushNumber(QuoteField::Bid, QuoteColumn::CO_ACQ, best_bid.value, price_value(best_bid));
+    PushNumber(QuoteField::BidVolume, QuoteColumn::CO_QTAACQ, book->bid_volume[0],
+               DisplayValue::OfNumber(book->bid_volume[0], bid_volume.decimals));
+    PushNumber(QuoteField::Ask, QuoteColumn::CO_VEN, best_ask.value, price_value(best_ask));
+    PushNumber(QuoteField::AskVolume, QuoteColumn::CO_QTAVEN, book->ask_volume[0],
+               DisplayValue::OfNumber(book->ask_volume[0], ask_volume.decimals));
+    for (QuoteUpdate* level1 = &whole + 1; level1 < updates_.item + update_count_; ++level1) {
         level1->from_book = true;
         level1->book = book;
     }
@@ -147,7 +157,7 @@ void LineDecoder::LevelField(std::string_view payload, std::size_t at) {
             Skip("level count without its kind", at);
             return;
         }
-        EnsureRoom(1, 0);
+        EnsureRoom(1);
         QuoteUpdate& u = Push(QuoteField::LevelInfo, QuoteColumn::None);
         u.level = static_cast<std::uint8_t>(digit);
         u.number = digit;
@@ -159,18 +169,18 @@ void LineDecoder::LevelField(std::string_view payload, std::size_t at) {
         Skip("book level without price, volume and size", at);
         return;
     }
-    double v[3] = {};
+    WireNumber v[3];
     for (int i = 0; i < 3; ++i) {
         if (!ReadNumber(values[i].rest, at, v[i], values[i].lead))
             return;
     }
-    EnsureRoom(1, kMaxDisplayText);
+    EnsureRoom(1);
     QuoteUpdate& u = Push(QuoteField::BookLevel, QuoteColumn::None);
     u.mark = kind;
     u.level = static_cast<std::uint8_t>(digit);
-    u.number = v[0];
-    u.number2 = v[1];
-    u.number3 = v[2];
-    u.text = FormatNumber(v[0]);
+    u.number = v[0].value;
+    u.number2 = v[1].value;
+    u.number3 = v[2].value;
+    ShowNumber(u, v[0]);
 }
 } // namespace velq::detail

@@ -32,7 +32,7 @@ void LineDecoder::GenericField(std::string_view payload, std::size_t at) {
         Skip("catalogue field too long", at);
         return;
     }
-    EnsureRoom(1, def.kind == QuoteColumnKind::Currency ? value.size() + 1 : kMaxDisplayText);
+    EnsureRoom(1, def.kind == QuoteColumnKind::Currency ? value.size() + 1 : 0);
     QuoteUpdate& u = Push(QuoteField::Generic, def.column);
     u.kind = def.kind;
     u.column_index = static_cast<std::uint16_t>(number - 1);
@@ -40,13 +40,13 @@ void LineDecoder::GenericField(std::string_view payload, std::size_t at) {
     switch (def.kind) {
     case QuoteColumnKind::Number:
         u.number = v.value;
-        u.text = FormatNumber(v);
+        ShowNumber(u, v);
         break;
     case QuoteColumnKind::Currency:
-        u.text = KeepText("?", value);
+        u.text = QuoteText(KeepText("?", value));
         break;
     default:
-        u.text = value;
+        u.text = QuoteText(value);
         break;
     }
 }

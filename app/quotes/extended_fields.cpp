@@ -63,7 +63,7 @@ void LineDecoder::ExtendedField(std::string_view payload, std::size_t at) {
         if (NumberField(QuoteField::YearLow, QuoteColumn::CO_MIN_ANNO, value, at)) {
             QuoteUpdate& u = updates_.item[update_count_ - 1];
             if (u.number >= kNoYearLow)
-                u.text = {};
+                u.text = QuoteText();
         }
         break;
     case '9':
@@ -94,9 +94,9 @@ void LineDecoder::ExtendedField(std::string_view payload, std::size_t at) {
         LookupField(QuoteField::Nature, QuoteColumn::CO_NATURA, ctx_.natura, value);
         break;
     case 'I': {
-        EnsureRoom(1, 0);
+        EnsureRoom(1);
         QuoteUpdate& u = Push(QuoteField::Isin, QuoteColumn::CO_ISIN);
-        u.text = value;
+        u.text = QuoteText(value);
         u.raw = value;
         break;
     }
@@ -113,27 +113,27 @@ void LineDecoder::ExtendedField(std::string_view payload, std::size_t at) {
         NumberField(QuoteField::ShareCount, QuoteColumn::CO_NUMAZIONI, value, at);
         break;
     case 'N': {
-        EnsureRoom(1, 0);
+        EnsureRoom(1);
         QuoteUpdate& u = Push(QuoteField::ExtraText, QuoteColumn::None);
-        u.text = value;
+        u.text = QuoteText(value);
         u.raw = value;
         break;
     }
     case 'O': {
         const std::size_t bar = value.find('|');
-        EnsureRoom(1, 0);
+        EnsureRoom(1);
         QuoteUpdate& u = Push(QuoteField::Underlying, QuoteColumn::CO_SOTTOSTANTE);
         u.raw = TrimBlanks(value.substr(0, bar));
-        u.text =
-            bar == std::string_view::npos ? std::string_view() : TrimBlanks(value.substr(bar + 1));
+        u.text = QuoteText(bar == std::string_view::npos ? std::string_view()
+                                                         : TrimBlanks(value.substr(bar + 1)));
         break;
     }
     case 'P': {
-        EnsureRoom(1, 0);
+        EnsureRoom(1);
         QuoteUpdate& u = Push(QuoteField::Issuer, QuoteColumn::CO_EMITTENTE);
         u.raw = value;
         const std::string* name = ctx_.emittenti.Find(value);
-        u.text = name != nullptr ? std::string_view(*name) : std::string_view();
+        u.text = QuoteText(name != nullptr ? std::string_view(*name) : std::string_view());
         break;
     }
     case 'R':
@@ -158,7 +158,7 @@ void LineDecoder::ExtendedField(std::string_view payload, std::size_t at) {
 // out of range is today; a time part out of range leaves the time out.
 void LineDecoder::DateField(QuoteField field, QuoteColumn column, std::string_view payload,
                             std::size_t at) {
-    EnsureNow();
+    EnsureTodayParts();
     DateTimeParts parts;
     parts.year = FixedDigits(payload, 0, 4).value_or(today_year_);
     parts.month = FixedDigits(payload, 4, 2).value_or(today_month_);
@@ -183,22 +183,19 @@ void LineDecoder::DateField(QuoteField field, QuoteColumn column, std::string_vi
     const int h = time_part(8), m = time_part(10), s = time_part(12);
     if (h <= 23 && m < 60 && s < 60)
         value += (h * 3600 + m * 60 + s) / 86400.0;
-    EnsureRoom(1, kMaxDisplayText);
+    EnsureRoom(1);
     QuoteUpdate& u = Push(field, column);
     u.number = value;
     u.raw = payload;
-    char* out = arena_.data() + arena_used_;
-    const std::size_t len = QuoteFormatter::LongDate(parts.year, parts.month, parts.day, out);
-    arena_used_ += len;
-    u.text = {out, len};
+    Show(u, DisplayValue::OfDate(DisplayFormat::LongDate, parts.year, parts.month, parts.day));
 }
 
 void LineDecoder::LookupField(QuoteField field, QuoteColumn column, const CodeNameList& names,
                               std::string_view code) {
-    EnsureRoom(1, 0);
+    EnsureRoom(1);
     QuoteUpdate& u = Push(field, column);
     u.raw = code;
     const std::string* name = names.Find(code);
-    u.text = name != nullptr ? std::string_view(*name) : code;
+    u.text = QuoteText(name != nullptr ? std::string_view(*name) : code);
 }
 } // namespace velq::detail

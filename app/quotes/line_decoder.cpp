@@ -4,6 +4,7 @@
 
 #include "base/ole_date.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -53,6 +54,13 @@ DecodeStats LineDecoder::Run() {
         if (letter == 'b') {
             p = DecodeTimeField(p);
             continue;
+        }
+        if (open_) {
+            const std::size_t fast_end = FastField(letter, p);
+            if (fast_end != kNoField) {
+                p = fast_end;
+                continue;
+            }
         }
         const std::size_t end = NextFieldStart(p + 1);
         DecodeField(letter, line_.substr(p + 1, end - p - 1), p);
@@ -135,12 +143,6 @@ void LineDecoder::Emit(bool closes, std::size_t end) {
     book_count_ = 0;
 }
 
-void LineDecoder::EnsureRoom(std::size_t updates, std::size_t text, std::size_t books) {
-    if (update_count_ + updates > kMaxUpdates || arena_used_ + text > kArenaSize ||
-        book_count_ + books > kMaxBooks)
-        Emit(false, 0);
-}
-
 QuoteUpdate& LineDecoder::Push(QuoteField field, QuoteColumn column) {
     QuoteUpdate* u = new (&updates_.item[update_count_++]) QuoteUpdate{};
     u->field = field;
@@ -149,25 +151,12 @@ QuoteUpdate& LineDecoder::Push(QuoteField field, QuoteColumn column) {
     return *u;
 }
 
-std::string_view LineDecoder::FormatNumber(double value) {
-    char* out = arena_.data() + arena_used_;
-    const std::size_t len = ctx_.formatter.Number(value, out);
-    arena_used_ += len;
-    return {out, len};
+void LineDecoder::Show(QuoteUpdate& u, const DisplayValue& value) {
+    u.text = QuoteText(value, ctx_.formatter, texts_[&u - updates_.item]);
 }
 
-std::string_view LineDecoder::FormatNumber(const WireNumber& n) {
-    char* out = arena_.data() + arena_used_;
-    const std::size_t len = ctx_.formatter.Number(n.value, n.digits, n.decimals, out);
-    arena_used_ += len;
-    return {out, len};
-}
-
-std::string_view LineDecoder::FormatPercent(double value) {
-    char* out = arena_.data() + arena_used_;
-    const std::size_t len = ctx_.formatter.Percent(value, out);
-    arena_used_ += len;
-    return {out, len};
+void LineDecoder::ShowNumber(QuoteUpdate& u, const WireNumber& n) {
+    Show(u, DisplayValue::OfNumber(n.value, n.decimals));
 }
 
 std::string_view LineDecoder::KeepText(std::string_view a, std::string_view b) {
@@ -188,28 +177,165 @@ bool LineDecoder::ReadNumber(std::string_view payload, std::size_t at, WireNumbe
     return true; // unreadable numbers read as 0
 }
 
-bool LineDecoder::ReadNumber(std::string_view payload, std::size_t at, double& value, char lead) {
-    WireNumber n;
-    if (!ReadNumber(payload, at, n, lead))
-        return false;
-    value = n.value;
-    return true;
-}
-
 bool LineDecoder::NumberField(QuoteField field, QuoteColumn column, std::string_view payload,
                               std::size_t at) {
     WireNumber v;
     if (!ReadNumber(payload, at, v))
         return false;
-    EnsureRoom(1, kMaxDisplayText);
+    EnsureRoom(1);
     QuoteUpdate& u = Push(field, column);
     u.number = v.value;
-    u.text = FormatNumber(v);
+    ShowNumber(u, v);
     return true;
 }
 
-void LineDecoder::PairField(QuoteField first, QuoteColumn first_column, QuoteField second,
-                            QuoteColumn second_column, std::string_view payload, std::size_t at) {
+std::size_t LineDecoder::ScanValues(std::size_t from, WireNumber* out, std::size_t capacity,
+                                    std::size_t& field_end) const {
+    const char* data = line_.data();
+    const char* end = data + line_.size();
+    const char* p = data + from;
+    char lead = '\0';
+    for (std::size_t count = 0; count < capacity;) {
+        const PlainScan scan = ScanPlainNumber(p, end, lead, out[count]);
+        if (!scan.plain)
+            return kNoField;
+        ++count;
+        if (scan.stop == end || IsFieldLetter(*scan.stop)) {
+            field_end = static_cast<std::size_t>(scan.stop - data);
+            return count;
+        }
+        const char c = *scan.stop;
+        if (c >= 'Q' && c <= 'Z')
+            lead = static_cast<char>('0' + (c - 'Q'));
+        else if (c == '[')
+            lead = '@';
+        else if (c == '|')
+            lead = '\0';
+        else
+            return kNoField;
+        p = scan.stop + 1;
+    }
+    return kNoField; // more values than the field takes
+}
+
+namespace {
+
+// What each field letter of one number fills, and how the fast path reads its payload.
+enum class FieldShape : std::uint8_t { Other, Number, Pair, Book };
+
+struct NumberLetter {
+    FieldShape shape = FieldShape::Other;
+    QuoteField field = QuoteField::Count;
+    QuoteColumn column = QuoteColumn::None;
+    char mark = ' ';
+    bool last = false;    // a trade: carries the record's time, marks the trend
+    bool percent = false; // a change: shown as a percentage, negated for q
+    bool negate = false;
+    bool chart = false; // sets the chart-relevant change
+};
+
+constexpr std::array<NumberLetter, 26> MakeNumberLetters() {
+    std::array<NumberLetter, 26> t{};
+    auto number = [&](char letter, QuoteField field, QuoteColumn column) -> NumberLetter& {
+        NumberLetter& n = t[static_cast<std::size_t>(letter - 'a')];
+        n.shape = FieldShape::Number;
+        n.field = field;
+        n.column = column;
+        return n;
+    };
+    number('c', QuoteField::TotalVolume, QuoteColumn::CO_QTATOT);
+    number('d', QuoteField::LastVolume, QuoteColumn::CO_QTA).chart = true;
+    number('f', QuoteField::Bid, QuoteColumn::CO_ACQ);
+    number('g', QuoteField::BidVolume, QuoteColumn::CO_QTAACQ);
+    number('h', QuoteField::Ask, QuoteColumn::CO_VEN);
+    number('i', QuoteField::AskVolume, QuoteColumn::CO_QTAVEN);
+    number('l', QuoteField::PrevClose, QuoteColumn::CO_PREC);
+    number('n', QuoteField::Open, QuoteColumn::CO_APERT);
+    number('p', QuoteField::ChangePct, QuoteColumn::CO_VAR).percent = true;
+    NumberLetter& q = number('q', QuoteField::ChangePct, QuoteColumn::CO_VAR);
+    q.percent = true;
+    q.negate = true;
+    const char trends[4][2] = {{'r', '+'}, {'s', '='}, {'t', '-'}, {'u', ' '}};
+    for (const auto& trend : trends) {
+        NumberLetter& n = number(trend[0], QuoteField::Last, QuoteColumn::CO_PREZZO);
+        n.mark = trend[1];
+        n.last = true;
+        n.chart = true;
+    }
+    t['e' - 'a'].shape = FieldShape::Pair;
+    t['m' - 'a'].shape = FieldShape::Pair;
+    t['j' - 'a'].shape = FieldShape::Book;
+    t['k' - 'a'].shape = FieldShape::Book;
+    return t;
+}
+
+constexpr std::array<NumberLetter, 26> kNumberLetters = MakeNumberLetters();
+
+const NumberLetter& NumberLetterOf(char letter) {
+    return kNumberLetters[static_cast<std::size_t>(letter - 'a')];
+}
+
+} // namespace
+
+std::size_t LineDecoder::FastField(char letter, std::size_t at) {
+    const char* data = line_.data();
+    const char* end = data + line_.size();
+    switch (NumberLetterOf(letter).shape) {
+    case FieldShape::Number: {
+        WireNumber v;
+        const PlainScan scan = ScanPlainNumber(data + at + 1, end, '\0', v);
+        if (!scan.plain || (scan.stop != end && !IsFieldLetter(*scan.stop)))
+            return kNoField;
+        NumberValue(letter, v);
+        return static_cast<std::size_t>(scan.stop - data);
+    }
+    case FieldShape::Pair: {
+        WireNumber v[2];
+        std::size_t field_end = 0;
+        if (ScanValues(at + 1, v, 2, field_end) != 2)
+            return kNoField;
+        PairValues(letter, v[0], v[1]);
+        return field_end;
+    }
+    case FieldShape::Book: {
+        const bool with_sizes = letter == 'j';
+        const std::size_t per_level = with_sizes ? 6 : 4;
+        WireNumber v[QuoteBook::kLevels * 6];
+        std::size_t field_end = 0;
+        const std::size_t count = ScanValues(at + 1, v, QuoteBook::kLevels * per_level, field_end);
+        if (count == kNoField || count < per_level)
+            return kNoField;
+        BookValues(v, count, with_sizes);
+        return field_end;
+    }
+    default:
+        return kNoField;
+    }
+}
+
+void LineDecoder::NumberValue(char letter, const WireNumber& v) {
+    const NumberLetter& t = NumberLetterOf(letter);
+    EnsureRoom(1);
+    const double number = t.negate ? -v.value : v.value;
+    PushNumber(t.field, t.column, number,
+               t.percent ? DisplayValue::Of(DisplayFormat::Percent, number)
+                         : DisplayValue::OfNumber(v.value, v.decimals),
+               t.mark, t.last ? trade_time_ : 0, t.last ? trade_date_ : 0);
+    chart_relevant_ = chart_relevant_ || t.chart;
+}
+
+void LineDecoder::PairValues(char letter, const WireNumber& a, const WireNumber& b) {
+    const bool trades = letter == 'e';
+    EnsureRoom(2);
+    PushNumber(trades ? QuoteField::Trades : QuoteField::Low,
+               trades ? QuoteColumn::CO_CONTRATTI : QuoteColumn::CO_MIN, a.value,
+               DisplayValue::OfNumber(a.value, a.decimals));
+    PushNumber(trades ? QuoteField::Turnover : QuoteField::High,
+               trades ? QuoteColumn::CO_CONTROVAL : QuoteColumn::CO_MAX, b.value,
+               DisplayValue::OfNumber(b.value, b.decimals));
+}
+
+void LineDecoder::PairField(char letter, std::string_view payload, std::size_t at) {
     WireValue values[2];
     if (SplitWireValues(payload, values, 2) < 2) {
         Skip("two values expected", at);
@@ -219,13 +345,7 @@ void LineDecoder::PairField(QuoteField first, QuoteColumn first_column, QuoteFie
     if (!ReadNumber(values[0].rest, at, a, values[0].lead) ||
         !ReadNumber(values[1].rest, at, b, values[1].lead))
         return;
-    EnsureRoom(2, 2 * kMaxDisplayText);
-    QuoteUpdate& ua = Push(first, first_column);
-    ua.number = a.value;
-    ua.text = FormatNumber(a);
-    QuoteUpdate& ub = Push(second, second_column);
-    ub.number = b.value;
-    ub.text = FormatNumber(b);
+    PairValues(letter, a, b);
 }
 
 void LineDecoder::EnsureNow() {
@@ -234,6 +354,13 @@ void LineDecoder::EnsureNow() {
     have_now_ = true;
     now_ = ctx_.now != 0 ? ctx_.now : LocalNowOle();
     today_ = std::floor(now_);
+}
+
+void LineDecoder::EnsureTodayParts() {
+    if (have_today_parts_)
+        return;
+    EnsureNow();
+    have_today_parts_ = true;
     if (const auto parts = DecodeOleDate(today_)) {
         today_year_ = parts->year;
         today_month_ = parts->month;
@@ -256,7 +383,6 @@ std::size_t LineDecoder::DecodeTimeField(std::size_t at) {
     }
     if (!RecordOpen(at))
         return end;
-    EnsureNow();
 
     const int hour = static_cast<unsigned char>(line_[at + 1]) - 64;
     const int minute = static_cast<unsigned char>(line_[at + 2]) - 64;
@@ -278,37 +404,43 @@ std::size_t LineDecoder::DecodeTimeField(std::size_t at) {
         date = ole.value_or(0.0);
     }
     double time = 0;
+    EnsureRoom(1, 8);
+    char* const time_text = arena_.data() + arena_used_;
+    arena_used_ += 8;
     if (valid) {
         time = (hour * 3600 + minute * 60 + second) / 86400.0;
+        static constexpr char kDigits[] = "0123456789";
+        const int parts[3] = {hour, minute, second};
+        for (int i = 0; i < 3; ++i) {
+            time_text[3 * i] = kDigits[parts[i] / 10];
+            time_text[3 * i + 1] = kDigits[parts[i] % 10];
+            if (i < 2)
+                time_text[3 * i + 2] = ':';
+        }
     } else {
         // What cannot be decoded is taken as happening now.
+        EnsureTodayParts();
         time = now_ - today_;
         date = today_;
         year = today_year_;
         month = today_month_;
         day = today_day_;
+        QuoteFormatter::Time(time, time_text);
     }
     trade_time_ = time;
     trade_date_ = date;
     chart_relevant_ = true;
 
-    EnsureRoom(1, 2 * kMaxDisplayText);
     QuoteUpdate& u = Push(QuoteField::TradeTime, QuoteColumn::CO_ORA);
     u.number = time;
     u.number2 = date;
-    char* out = arena_.data() + arena_used_;
-    const std::size_t time_len = QuoteFormatter::Time(time, out);
-    u.raw = {out, time_len};
-    arena_used_ += time_len;
-    if (date == 0) {
-        u.text = {};
-    } else if (date == today_ && time != 0) {
-        u.text = u.raw;
-    } else {
-        out = arena_.data() + arena_used_;
-        const std::size_t len = QuoteFormatter::ShortDate(year, month, day, out);
-        u.text = {out, len};
-        arena_used_ += len;
+    u.raw = {time_text, 8};
+    if (date != 0) {
+        EnsureNow();
+        if (date == today_ && time != 0)
+            u.text = QuoteText(u.raw);
+        else
+            Show(u, DisplayValue::OfDate(DisplayFormat::ShortDate, year, month, day));
     }
     return end;
 }
@@ -354,28 +486,9 @@ void LineDecoder::DecodeField(char letter, std::string_view payload, std::size_t
         return;
 
     switch (letter) {
-    case 'c':
-        NumberField(QuoteField::TotalVolume, QuoteColumn::CO_QTATOT, payload, at);
-        break;
-    case 'd':
-        if (NumberField(QuoteField::LastVolume, QuoteColumn::CO_QTA, payload, at))
-            chart_relevant_ = true;
-        break;
     case 'e':
-        PairField(QuoteField::Trades, QuoteColumn::CO_CONTRATTI, QuoteField::Turnover,
-                  QuoteColumn::CO_CONTROVAL, payload, at);
-        break;
-    case 'f':
-        NumberField(QuoteField::Bid, QuoteColumn::CO_ACQ, payload, at);
-        break;
-    case 'g':
-        NumberField(QuoteField::BidVolume, QuoteColumn::CO_QTAACQ, payload, at);
-        break;
-    case 'h':
-        NumberField(QuoteField::Ask, QuoteColumn::CO_VEN, payload, at);
-        break;
-    case 'i':
-        NumberField(QuoteField::AskVolume, QuoteColumn::CO_QTAVEN, payload, at);
+    case 'm':
+        PairField(letter, payload, at);
         break;
     case 'j':
         BookField(payload, true, at);
@@ -383,56 +496,16 @@ void LineDecoder::DecodeField(char letter, std::string_view payload, std::size_t
     case 'k':
         BookField(payload, false, at);
         break;
-    case 'l':
-        NumberField(QuoteField::PrevClose, QuoteColumn::CO_PREC, payload, at);
-        break;
-    case 'm':
-        PairField(QuoteField::Low, QuoteColumn::CO_MIN, QuoteField::High, QuoteColumn::CO_MAX,
-                  payload, at);
-        break;
-    case 'n':
-        NumberField(QuoteField::Open, QuoteColumn::CO_APERT, payload, at);
-        break;
-    case 'p':
-    case 'q': {
-        double v = 0;
-        if (!ReadNumber(payload, at, v))
-            return;
-        if (letter == 'q')
-            v = -v;
-        EnsureRoom(1, kMaxDisplayText);
-        QuoteUpdate& u = Push(QuoteField::ChangePct, QuoteColumn::CO_VAR);
-        u.number = v;
-        u.text = FormatPercent(v);
-        break;
-    }
-    case 'r':
-    case 's':
-    case 't':
-    case 'u': {
-        WireNumber v;
-        if (!ReadNumber(payload, at, v))
-            return;
-        EnsureRoom(1, kMaxDisplayText);
-        QuoteUpdate& u = Push(QuoteField::Last, QuoteColumn::CO_PREZZO);
-        u.mark = letter == 'r' ? '+' : letter == 's' ? '=' : letter == 't' ? '-' : ' ';
-        u.number = v.value;
-        u.number2 = trade_time_;
-        u.number3 = trade_date_;
-        u.text = FormatNumber(v);
-        chart_relevant_ = true;
-        break;
-    }
     case 'v': {
         if (payload.empty()) {
             Skip("phase field without a phase", at);
             return;
         }
-        EnsureRoom(1, 0);
+        EnsureRoom(1);
         QuoteUpdate& u = Push(QuoteField::Phase, QuoteColumn::CO_FASE);
         u.mark = payload.front();
         u.raw = payload.substr(0, 1);
-        u.text = ctx_.phases.Name(payload.front());
+        u.text = QuoteText(ctx_.phases.Name(payload.front()));
         break;
     }
     case 'w':
@@ -441,8 +514,13 @@ void LineDecoder::DecodeField(char letter, std::string_view payload, std::size_t
     case 'z':
         LevelField(payload, at);
         break;
-    default:
+    default: {
+        // c d f g h i l n p q r s t u: one number.
+        WireNumber v;
+        if (ReadNumber(payload, at, v))
+            NumberValue(letter, v);
         break;
+    }
     }
 }
 

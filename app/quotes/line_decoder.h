@@ -4,11 +4,12 @@
 #include "quotes/wire_number.h"
 
 #include <array>
+#include <new>
 
 namespace velq::detail {
 
 constexpr bool IsFieldLetter(char c) {
-    return c >= 'a' && c <= 'z';
+    return static_cast<unsigned char>(c) - unsigned{'a'} <= unsigned{'z' - 'a'};
 }
 
 class LineDecoder {
@@ -23,6 +24,7 @@ private:
     static constexpr std::size_t kMaxUpdates = 64;
     static constexpr std::size_t kArenaSize = 8192;
     static constexpr std::size_t kMaxBooks = 8;
+    static constexpr std::size_t kNoField = ~std::size_t{0};
 
     // Cutting and records.
     std::size_t NextFieldStart(std::size_t from) const;
@@ -32,32 +34,64 @@ private:
     bool RecordOpen(std::size_t at);
     void Skip(const char* why, std::size_t at);
 
-    // Room for `updates` updates with `text` bytes of text and `books` books in this part.
-    void EnsureRoom(std::size_t updates, std::size_t text, std::size_t books = 0);
+    // The numeric fields read in one pass, value and end together; kNoField when the field is
+    // not of the common shape, and the general path below takes it.
+    [[gnu::always_inline]] std::size_t FastField(char letter, std::size_t at);
+    // Values of a multi-value payload from `from` on: how many (at most `capacity`), with the
+    // field's end; kNoField for anything the general path must judge.
+    std::size_t ScanValues(std::size_t from, WireNumber* out, std::size_t capacity,
+                           std::size_t& field_end) const;
+
+    // Room for `updates` updates with `text` bytes of kept text and `books` books in this part.
+    void EnsureRoom(std::size_t updates, std::size_t text = 0, std::size_t books = 0) {
+        if (update_count_ + updates > kMaxUpdates || arena_used_ + text > kArenaSize ||
+            book_count_ + books > kMaxBooks)
+            Emit(false, 0);
+    }
     QuoteUpdate& Push(QuoteField field, QuoteColumn column);
-    std::string_view FormatNumber(double value);
-    std::string_view FormatNumber(const WireNumber& n);
-    std::string_view FormatPercent(double value);
+    // A number update built in one go (the hot path: no field written twice).
+    void PushNumber(QuoteField field, QuoteColumn column, double number, const DisplayValue& shown,
+                    char mark = ' ', double number2 = 0, double number3 = 0) {
+        char* const text = texts_[update_count_];
+        new (&updates_.item[update_count_++]) QuoteUpdate{
+            .field = field,
+            .column = column,
+            .mark = mark,
+            .number = number,
+            .number2 = number2,
+            .number3 = number3,
+            .text = QuoteText(shown, ctx_.formatter, text),
+        };
+        ++stats_.fields;
+    }
+    // The update's display text, written only if a consumer reads it.
+    void Show(QuoteUpdate& u, const DisplayValue& value);
+    void ShowNumber(QuoteUpdate& u, const WireNumber& n);
     std::string_view KeepText(std::string_view a, std::string_view b = {});
 
-    // Fields.
+    // Fields (the general path: the payload is cut first).
     std::size_t DecodeTimeField(std::size_t at);
     void DecodeField(char letter, std::string_view payload, std::size_t at);
     bool ReadNumber(std::string_view payload, std::size_t at, WireNumber& n, char lead = '\0');
-    bool ReadNumber(std::string_view payload, std::size_t at, double& value, char lead = '\0');
-    bool NumberField(QuoteField field, QuoteColumn column, std::string_view payload,
-                     std::size_t at);
-    void PairField(QuoteField first, QuoteColumn first_column, QuoteField second,
-                   QuoteColumn second_column, std::string_view payload, std::size_t at);
+    void PairField(char letter, std::string_view payload, std::size_t at);
     void BookField(std::string_view payload, bool with_sizes, std::size_t at);
     void LevelField(std::string_view payload, std::size_t at);
     void ExtendedField(std::string_view payload, std::size_t at);
+    bool NumberField(QuoteField field, QuoteColumn column, std::string_view payload,
+                     std::size_t at);
     void DateField(QuoteField field, QuoteColumn column, std::string_view payload, std::size_t at);
     void LookupField(QuoteField field, QuoteColumn column, const CodeNameList& names,
                      std::string_view code);
     void GenericField(std::string_view payload, std::size_t at);
 
+    // Values, whichever path read them.
+    [[gnu::always_inline]] void NumberValue(char letter, const WireNumber& v);
+    void PairValues(char letter, const WireNumber& a, const WireNumber& b);
+    // `count` values of a j (with sizes) or k book; the missing ones read as 0.
+    void BookValues(const WireNumber* v, std::size_t count, bool with_sizes);
+
     void EnsureNow();
+    void EnsureTodayParts();
 
     std::string_view line_;
     QuoteSink& sink_;
@@ -75,6 +109,7 @@ private:
     double trade_time_ = 0;
     double trade_date_ = 0;
     bool have_now_ = false;
+    bool have_today_parts_ = false;
     double now_ = 0;
     double today_ = 0;
     int today_year_ = 0, today_month_ = 0, today_day_ = 0;
@@ -93,6 +128,8 @@ private:
     std::size_t book_count_ = 0;
     std::array<char, kArenaSize> arena_;
     std::size_t arena_used_ = 0;
+    // Where the display text of update i is written when it is read.
+    char texts_[kMaxUpdates][kMaxDisplayText];
 };
 
 } // namespace velq::detail

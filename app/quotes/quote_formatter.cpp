@@ -155,10 +155,15 @@ std::size_t QuoteFormatter::Number(double value, std::uint64_t digits, int decim
         out[pos++] = '0';
     } else {
         const std::size_t int_len = len - frac_len;
-        for (std::size_t i = 0; i < int_len; ++i) {
-            if (thousands_ != '\0' && i > 0 && (int_len - i) % 3 == 0)
-                out[pos++] = thousands_;
-            out[pos++] = all[i];
+        if (thousands_ == '\0' || int_len <= 3) {
+            std::memcpy(out, all, int_len);
+            pos = int_len;
+        } else {
+            for (std::size_t i = 0; i < int_len; ++i) {
+                if (i > 0 && (int_len - i) % 3 == 0)
+                    out[pos++] = thousands_;
+                out[pos++] = all[i];
+            }
         }
     }
     if (frac_len > 0) {
@@ -170,6 +175,47 @@ std::size_t QuoteFormatter::Number(double value, std::uint64_t digits, int decim
         pos += len - from;
     }
     return pos;
+}
+
+std::string_view QuoteFormatter::Format(const DisplayValue& v, char* out) const {
+    std::size_t len = 0;
+    switch (v.format) {
+    case DisplayFormat::Empty:
+        return {};
+    case DisplayFormat::Text:
+        return v.text;
+    case DisplayFormat::Number: {
+        // The decimal form back from the double: exact below 10^15 digits (the error of the
+        // division and of this product stays under a quarter unit).
+        const double scaled = v.decimals >= 0 && v.decimals <= 4 && v.number >= 0
+                                  ? v.number * kScale[v.decimals]
+                                  : -1;
+        len = scaled >= 0 && scaled < 1e15
+                  ? Number(v.number, static_cast<std::uint64_t>(scaled + 0.5), v.decimals, out)
+                  : Number(v.number, out);
+        break;
+    }
+    case DisplayFormat::Percent:
+        len = Percent(v.number, out);
+        break;
+    case DisplayFormat::SignedChange:
+        len = SignedChange(v.number, out);
+        break;
+    case DisplayFormat::Time:
+        len = Time(v.number, out);
+        break;
+    case DisplayFormat::ShortDate:
+    case DisplayFormat::LongDate: {
+        const auto packed = static_cast<int>(v.number); // yyyymmdd
+        const int day = packed % 100;
+        const int month = packed / 100 % 100;
+        const int year = packed / 10000 % 10000;
+        len = v.format == DisplayFormat::ShortDate ? ShortDate(year, month, day, out)
+                                                   : LongDate(year, month, day, out);
+        break;
+    }
+    }
+    return {out, len};
 }
 
 std::size_t QuoteFormatter::Percent(double value, char* out) const {

@@ -1,9 +1,12 @@
 #pragma once
 // Display texts of quote values. One object holds the separators the user's system asks for;
 // wire numbers never go through it.
+#include "quotes/display_value.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velq {
 
@@ -20,6 +23,9 @@ public:
     char thousands_separator() const { return thousands_; }
 
     // The functions below write at most kMaxDisplayText bytes at `out` and return the length.
+
+    // The text of a display value: a Text value's own text, anything else written at `out`.
+    std::string_view Format(const DisplayValue& value, char* out) const;
 
     // Up to four decimals, trailing zeros and a trailing separator dropped, grouped; 0 -> "".
     std::size_t Number(double value, char* out) const;

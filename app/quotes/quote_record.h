@@ -2,13 +2,64 @@
 // What the quote decoder hands to its consumers: per instrument record, a span of typed field
 // updates. Views point into the decoded line or into the decoder's scratch space and are valid
 // only during the sink call.
+#include "quotes/display_value.h"
 #include "quotes/quote_columns.h"
+#include "quotes/quote_formatter.h"
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace velq {
+
+// The display text of an update. It reads like a string_view, but is written only when someone
+// first reads it, into the decoder's scratch, and then shared by every later reader of the
+// record: a consumer that keeps value() and formats at paint time never pays for it. Valid
+// during the sink call only, like every view of a record.
+class QuoteText {
+public:
+    QuoteText() = default;
+    explicit QuoteText(std::string_view text) : text_(text), format_(DisplayFormat::Text) {}
+    // `out` has room for kMaxDisplayText bytes and outlives every read.
+    QuoteText(const DisplayValue& value, const QuoteFormatter& formatter, char* out)
+        : number_(value.number), text_(value.text), formatter_(&formatter), out_(out),
+          decimals_(value.decimals), format_(value.format) {}
+
+    DisplayValue value() const {
+        DisplayValue v;
+        v.number = number_;
+        v.decimals = decimals_;
+        v.format = format_;
+        if (format_ == DisplayFormat::Text)
+            v.text = text_;
+        return v;
+    }
+
+    std::string_view view() const {
+        if (format_ != DisplayFormat::Text && !written_)
+            Write();
+        return text_;
+    }
+    operator std::string_view() const { return view(); }
+    bool empty() const { return view().empty(); }
+    std::size_t size() const { return view().size(); }
+
+private:
+    void Write() const {
+        written_ = true;
+        if (formatter_ != nullptr && out_ != nullptr)
+            text_ = formatter_->Format(value(), out_);
+    }
+
+    double number_ = 0;
+    // Text: the text; otherwise the written text, once written.
+    mutable std::string_view text_;
+    const QuoteFormatter* formatter_ = nullptr;
+    char* out_ = nullptr; // where the text is written
+    std::int8_t decimals_ = -1;
+    DisplayFormat format_ = DisplayFormat::Empty;
+    mutable bool written_ = false;
+};
 
 enum class QuoteField : std::uint8_t {
     TradeTime,     // b: number = time of day (fraction of a day), number2 = trade date (OLE day
@@ -95,8 +146,8 @@ struct QuoteUpdate {
     double number = 0;
     double number2 = 0;
     double number3 = 0;
-    std::string_view text; // display text, formatted once for every consumer
-    std::string_view raw;  // the code or wire text behind `text`, where the field has one
+    QuoteText text;       // display text, written once for every consumer that reads it
+    std::string_view raw; // the code or wire text behind `text`, where the field has one
     const QuoteBook* book = nullptr;
 };
 

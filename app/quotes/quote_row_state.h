@@ -2,10 +2,11 @@
 // What a grid row keeps between two quote messages, and how a decoded record changes it and
 // the row's cells: tick marks, net change, performance and the change against the control
 // price are figures of the row, not of the line.
-#include "quotes/quote_formatter.h"
+#include "quotes/display_value.h"
 #include "quotes/quote_record.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,37 +26,49 @@ struct QuoteRowState {
     double ControlChangePct = 0;
     double RefWeek = 0, RefMonth = 0, Ref3Months = 0, Ref6Months = 0, RefYear = 0;
     double LastTime = 0; // time of day of the last trade (fraction of a day)
+    int LastFade = 0, AskFade = 0, BidFade = 0;
+    char LastTrend = ' ', AskTrend = ' ', BidTrend = ' ';
+    char LevelKind = ' ';
+    int LevelCount = 0;
+    // Which performance cells hold a figure (bit i: reference i), so that clearing them after
+    // every trade costs nothing once they are empty.
+    std::uint8_t perf_cells_filled = 0;
+    // Rarely written; after the figures every quote touches.
     std::string Isin;
     std::string ExtraText;
     std::string UnderlyingCode, UnderlyingName;
     std::string IssuerCode;
     std::string NaturaCode;
     std::string GroupCode;
-    int LastFade = 0, AskFade = 0, BidFade = 0;
-    char LastTrend = ' ', AskTrend = ' ', BidTrend = ' ';
-    int LevelCount = 0;
-    char LevelKind = ' ';
-    // Which performance cells hold a figure (bit i: reference i), so that clearing them after
-    // every trade costs nothing once they are empty.
-    std::uint8_t perf_cells_filled = 0;
 
     // LevelKind starts as 'F' for codes beginning "FC".
     explicit QuoteRowState(std::string_view code = {});
 };
 
+// One cell a record changes. `column_index` is the catalogue index of a catalogue-addressed
+// field, -1 otherwise.
+struct QuoteCellChange {
+    QuoteColumn column = QuoteColumn::None;
+    int column_index = -1;
+    DisplayValue value;
+};
+
 class QuoteCellWriter {
 public:
     virtual ~QuoteCellWriter() = default;
-    // `column_index` is the catalogue index of a catalogue-addressed field, -1 otherwise.
-    virtual void SetCell(QuoteColumn column, int column_index, std::string_view text) = 0;
+    // The cells a record changes, in order: one call per record (a very long one may take a few).
+    // Values, not texts: a grid keeps them and writes a cell's text when it paints it
+    // (QuoteFormatter::Format). The texts of Text values are valid during the call only.
+    virtual void SetCells(std::span<const QuoteCellChange> changes) = 0;
 };
 
 struct RowApplyOptions {
     bool tick_colouring = true; // the table highlights price moves
 };
 
+// The row rules for any writer (quote_row_apply.h has them for a cell store known at compile time).
 void ApplyQuoteRecord(QuoteRowState& row, const QuoteRecord& record, QuoteCellWriter& cells,
-                      const QuoteFormatter& formatter, const RowApplyOptions& options = {});
+                      const RowApplyOptions& options = {});
 
 // The change cell: empty for a change within +-0.01 while the row has neither open nor last.
 bool ChangeCellIsBlank(double change_pct, const QuoteRowState& row);

@@ -96,42 +96,70 @@ constexpr std::array<CharStep, 256> MakeCharSteps() {
 
 inline constexpr std::array<CharStep, 256> kCharSteps = MakeCharSteps();
 
-// The common shape (digits, at most one decimal letter, zero letters, at most 15 digits) read
-// into an exact mantissa with few branches; anything else goes to the general path.
-class PlainNumberReader {
-public:
-    bool Take(char c) {
-        const CharStep& step = kCharSteps[static_cast<unsigned char>(c)];
-        if (step.mult == 0)
-            return false;
-        if (step.point) {
-            if (decimals_ >= 0)
-                return false; // a second decimal point
-            decimals_ = 0;
-        }
-        mantissa_ = mantissa_ * step.mult + step.add;
-        digits_ += step.len;
-        decimals_ += decimals_ >= 0 ? step.len : 0;
-        return true;
-    }
+} // namespace detail
 
-    bool Result(WireNumber& out) const {
-        if (digits_ == 0 || digits_ > 15) // 15 digits always fit a double exactly
-            return false;
-        out.digits = mantissa_;
-        out.decimals = decimals_ < 0 ? 0 : decimals_;
-        out.value = static_cast<double>(mantissa_);
-        if (out.decimals > 0) // volumes and counts are whole: no divide for them
-            out.value /= kPow10[out.decimals];
-        out.status = WireNumberStatus::Ok;
-        return true;
-    }
-
-private:
-    std::uint64_t mantissa_ = 0;
-    int digits_ = 0;
-    int decimals_ = -1; // -1 until the decimal point
+// Where ScanPlainNumber stopped, and whether the characters before were a number of the common
+// shape: digits, at most one decimal letter, zero letters, 1 to 15 digits once rewritten (15
+// digits always fit a double exactly).
+struct PlainScan {
+    const char* stop = nullptr;
+    bool plain = false;
 };
+
+// Reads the common shape from `p` on, after the character `lead` a separator letter brought
+// ('\0' for none), up to the first character that cannot belong to it (or `end`). Sets `out`
+// when plain. Decoders use it to read a field's value and find the field's end in one pass.
+[[gnu::always_inline]] inline PlainScan ScanPlainNumber(const char* p, const char* end, char lead,
+                                                        WireNumber& out) {
+    std::uint64_t mantissa = 0; // wraps only past 19 digits, which are refused below
+    int digits = 0;
+    int point_at = -1; // digits before the decimal point, once there is one
+    if (lead != '\0') {
+        // The lead is a digit or '@' (".0").
+        const unsigned d = static_cast<unsigned char>(lead) - unsigned{'0'};
+        if (d <= 9) {
+            mantissa = d;
+        } else if (lead == '@') {
+            point_at = 0;
+        } else {
+            return {p, false};
+        }
+        digits = 1;
+    }
+    for (;;) {
+        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9;
+             ++p) {
+            mantissa = mantissa * 10 + d;
+            ++digits;
+        }
+        if (p == end)
+            break;
+        // A letter of the notation, or the end of the value.
+        const detail::CharStep& step = detail::kCharSteps[static_cast<unsigned char>(*p)];
+        if (step.mult == 0)
+            break;
+        if (step.point) {
+            if (point_at >= 0)
+                return {p, false}; // a second decimal point
+            point_at = digits;
+        }
+        mantissa = mantissa * step.mult + step.add;
+        digits += step.len;
+        ++p;
+    }
+    if (digits == 0 || digits > 15)
+        return {p, false};
+    out.digits = mantissa;
+    out.decimals = point_at < 0 ? 0 : digits - point_at;
+    // Below 10^15: the signed conversion is one instruction, the unsigned one is not. Whole
+    // numbers divide by 1 too: a branch on it would be guessed wrong at every other field.
+    out.value =
+        static_cast<double>(static_cast<std::int64_t>(mantissa)) / detail::kPow10[out.decimals];
+    out.status = WireNumberStatus::Ok;
+    return {p, true};
+}
+
+namespace detail {
 
 // Rewrites the text and reads it in full: signs, '.', long numbers, malformed ones.
 WireNumber ReadWireNumberSlow(std::string_view payload, char lead);
@@ -140,12 +168,10 @@ WireNumber ReadWireNumberSlow(std::string_view payload, char lead);
 
 inline WireNumber ReadWireNumber(std::string_view payload, char lead) {
     if (payload.size() <= 15) {
-        detail::PlainNumberReader reader;
-        bool plain = lead == '\0' || reader.Take(lead);
-        for (std::size_t i = 0; plain && i < payload.size(); ++i)
-            plain = reader.Take(payload[i]);
         WireNumber n;
-        if (plain && reader.Result(n))
+        const char* end = payload.data() + payload.size();
+        const PlainScan scan = ScanPlainNumber(payload.data(), end, lead, n);
+        if (scan.plain && scan.stop == end)
             return n;
     }
     return detail::ReadWireNumberSlow(payload, lead);

@@ -28,14 +28,17 @@ public:
     // Forgets everything pending (a new connection starts a new stream).
     void Reset();
 
-    std::size_t Pending() const { return buffer_.size(); }
+    std::size_t Pending() const { return buffer_.size() - start_; }
 
 private:
     std::size_t FindTerminator() const;
 
-    std::string buffer_;      // bytes of the current (incomplete) line and beyond
+    // Lines taken from a read only move `start_`; the taken bytes go once per read, so a
+    // read of many lines costs its size, not its size times its lines.
+    std::string buffer_;      // taken bytes before start_, then the current line and beyond
+    std::size_t start_ = 0;   // where the current line begins in buffer_
     std::size_t dropped_ = 0; // bytes of the current line discarded beyond kMaxLine
-    std::size_t scanned_ = 0; // prefix of buffer_ already known to hold no terminator
+    std::size_t scanned_ = 0; // bytes after start_ already known to hold no terminator
     bool skip_lf_ = false;    // the previous line ended with a CR at the buffer's end
 };
 

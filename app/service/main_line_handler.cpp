@@ -4,6 +4,7 @@
 #include "base/cp1252.h"
 #include "diagnostics/connection_log.h"
 #include "service/dispatcher.h"
+#include "service/quote_feed.h"
 #include "service/service_session.h"
 #include "shell/text_util.h"
 
@@ -42,7 +43,8 @@ std::string ReplaceNbsp(std::string_view text) {
 
 TMainLineHandler::TMainLineHandler(ServiceSession& session, TDispatcher& dispatcher,
                                    ConnectionLog* log, std::filesystem::path work_dir)
-    : session_(session), dispatcher_(dispatcher), log_(log), work_dir_(std::move(work_dir)) {
+    : session_(session), dispatcher_(dispatcher), log_(log), work_dir_(std::move(work_dir)),
+      feed_(std::make_unique<QuoteFeed>(&session, log)), quotes_(feed_.get()) {
     subscription_ =
         dispatcher_.Subscribe("Main", [this](int, std::string_view line, bool& handled, int) {
             HandleTextMessage(line, handled);
@@ -51,6 +53,10 @@ TMainLineHandler::TMainLineHandler(ServiceSession& session, TDispatcher& dispatc
 
 TMainLineHandler::~TMainLineHandler() {
     dispatcher_.Unsubscribe(subscription_);
+}
+
+void TMainLineHandler::SetQuoteHandler(QuoteLineHandler* handler) {
+    quotes_ = handler != nullptr ? handler : feed_.get();
 }
 
 void TMainLineHandler::Forward(ServerLineKind kind, std::string_view line, bool& handled) {

@@ -2,9 +2,11 @@
 // The main text-message handler: the last subscriber of the dispatcher. It handles the
 // session's own messages and hands every other family of lines to the subsystem that
 // owns it (quote decoding, files, charts, portfolio, ...), through small sink interfaces.
+#include "service/quote_line_handler.h"
 #include "service/server_line_router.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,15 +14,9 @@
 namespace velq {
 
 class ConnectionLog;
+class QuoteFeed;
 class ServiceSession;
 class TDispatcher;
-
-// Quote records ("a..." lines): the decoder plugs in here.
-class QuoteLineHandler {
-public:
-    virtual ~QuoteLineHandler() = default;
-    virtual void HandleQuoteLine(std::string_view line) = 0;
-};
 
 // The other families owned elsewhere (files, lists, charts, portfolio, sorting, news...).
 class ServerLineSink {
@@ -49,7 +45,10 @@ public:
     TMainLineHandler(const TMainLineHandler&) = delete;
     TMainLineHandler& operator=(const TMainLineHandler&) = delete;
 
-    void SetQuoteHandler(QuoteLineHandler* handler) { quotes_ = handler; }
+    // The session's quote feed: decodes every quote line for the consumers registered in it.
+    QuoteFeed& Quotes() { return *feed_; }
+    // Another handler in place of the feed (nullptr: back to the feed).
+    void SetQuoteHandler(QuoteLineHandler* handler);
     void SetSink(ServerLineSink* sink) { sink_ = sink; }
     void SetObserver(MainLineObserver* observer) { observer_ = observer; }
 
@@ -72,6 +71,7 @@ private:
     ConnectionLog* log_;
     std::filesystem::path work_dir_;
     int subscription_ = 0;
+    std::unique_ptr<QuoteFeed> feed_;
     QuoteLineHandler* quotes_ = nullptr;
     ServerLineSink* sink_ = nullptr;
     MainLineObserver* observer_ = nullptr;

@@ -1,49 +1,33 @@
 #pragma once
-// TRowObj: what one instrument row keeps between two quote messages. The grid's cell
-// texts are not kept here; the decoder writes them into the row directly.
-#include <array>
-#include <optional>
+// TRowObj: what one instrument row keeps between two quote messages. The values and the
+// rules that change them (ticks, net change, performance, control change) are the quote
+// codec's row state; TRowObj adds the row's identity and the cells it writes to.
+#include "quotes/quote_row_state.h"
+
 #include <string>
 
 namespace velq {
 
-class TRowObj {
+class TRowObj : public QuoteRowState {
 public:
-    static constexpr int kFadeSteps = 36;
+    static constexpr int kFadeSteps = kTickFadeSteps;
 
     // `book` (the _Book session switch) is accepted and not stored.
     TRowObj(std::string code, bool book, std::string description);
 
-    double Last = 0, Ask = 0, Bid = 0, PrevClose = 0, Open = 0, ChangePct = 0;
-    double ControlPrice = 0, ControlChangePct = 0;
-    double RefWeek = 0, RefMonth = 0, Ref3Months = 0, Ref6Months = 0, RefYear = 0;
-    double LastTime = 0; // fraction of a day
-    std::string Isin, ExtraText, Description;
-    std::string UnderlyingCode, UnderlyingName, IssuerCode, NaturaCode, GroupCode;
-    int LastFade = 0, AskFade = 0, BidFade = 0;
-    char LastTrend = ' ', AskTrend = ' ', BidTrend = ' ';
-    int LevelCount = 0;
-    char LevelKind = ' ';
-
     const std::string& Code() const { return code_; }
+    std::string Description;
 
-    void StoreLast(double price, double time_of_day);
-    // Tick marks only when the stored value was non-zero, colouring is on and it moved.
-    void StoreAsk(double value, bool tick_colours);
-    void StoreBid(double value, bool tick_colours);
-    // Trend mark of a last-price field: 'r' up, 't' down, 's' unchanged, 'u' none.
-    void MarkLastTrend(char field_code, bool tick_colours);
-    void UpdateControlChange();
+    // Where the row's cell values go (a grid row); nullptr keeps the values only. Not owned.
+    void SetCells(QuoteCellWriter* cells) { cells_ = cells; }
+    QuoteCellWriter* Cells() const { return cells_; }
 
-    // Net change text for CO_VARNETTA ("+0.25", "-1.5"), nullopt when not computable.
-    std::optional<std::string> NetChangeText() const;
-    double NetChange() const;
-    // Performance texts for the five reference prices, week to year; an empty text
-    // clears the column.
-    std::array<std::string, 5> PerformanceTexts() const;
+    // One decoded record of this row's instrument: the values and the row's cells.
+    void Apply(const QuoteRecord& record, const RowApplyOptions& options = {});
 
 private:
     std::string code_;
+    QuoteCellWriter* cells_ = nullptr;
 };
 
 } // namespace velq

@@ -209,6 +209,8 @@ void ServiceSession::ReadSocket() {
         if (data.empty())
             break;
         bytes_received_ += data.size();
+        if (data_tap_ && (state_ == SessionState::DataLoginSent || state_ == SessionState::Online))
+            data_tap_(data);
         framer_.Feed(data);
     }
     FramedLine line;
@@ -307,7 +309,10 @@ void ServiceSession::DispatchOnline(const std::string& line) {
         dispatcher_.Multicast(line);
         return;
     }
-    const ExpandStatus status = expander_->Expand(line, expanded_);
+    // A view of the expander's buffer: ReadSocket does not nest, so no other line can be
+    // expanded before the dispatch of this one is over.
+    std::string_view expanded;
+    const ExpandStatus status = expander_->Expand(line, expanded);
     if (status != ExpandStatus::Ok) {
         // A bad compressed line is dropped on its own; what follows it is still good.
         LogEvent(status == ExpandStatus::TooLong ? "ERR" : "WARNING",
@@ -315,7 +320,7 @@ void ServiceSession::DispatchOnline(const std::string& line) {
                      " bytes dropped)");
         return;
     }
-    dispatcher_.Multicast(expanded_);
+    dispatcher_.Multicast(expanded);
 }
 
 void ServiceSession::Fail(std::string text_utf8) {

@@ -14,6 +14,7 @@
 #include "service/session_types.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,12 @@ public:
     // Read pending socket data now (the data notification and the keep-alive safety net).
     void ReadSocket();
 
+    // Told every chunk read from the data server (its login answer included) before framing,
+    // for captures of the traffic. Access-server bytes (which carry the login token) never
+    // reach it.
+    using DataTap = std::function<void(std::string_view bytes)>;
+    void SetDataTap(DataTap tap) { data_tap_ = std::move(tap); }
+
 private:
     void OnSocketConnected() override;
     void OnSocketDisconnected() override;
@@ -165,9 +172,9 @@ private:
 
     LineFramer framer_;
     std::unique_ptr<LineExpander> expander_;
-    std::string expanded_;
     std::uint64_t bytes_received_ = 0;
     std::uint32_t last_rx_ticks_ = 0;
+    DataTap data_tap_;
 
     std::size_t server_index_ = 0;
     std::string access_host_;

@@ -1,12 +1,16 @@
 // Any bytes as a quote line: the decoder must stay inside the line, hand on only views that
-// can be read whole, keep its counts consistent, and the row rules must take whatever it hands on.
+// can be read whole, keep its counts consistent, write each text as its value reads, and the
+// row rules must take whatever it hands on, the same through a writer or straight into a store.
 #include "quotes/quote_decoder.h"
+#include "quotes/quote_row_apply.h"
 #include "quotes/quote_row_state.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,22 +59,52 @@ public:
             Check(u.field < QuoteField::Count);
             Check(u.text.size() <= line_.size() + kMaxDisplayText * 2);
             sum_ += Touch(u.text) + Touch(u.raw);
+            // The text written on demand is the text of the value a grid would keep.
+            Check(TextOf(u.text.value()) == u.text.view());
             if (u.book != nullptr)
                 sum_ += static_cast<std::size_t>(u.book->bid_volume[4] != 0);
         }
         updates_ += record.updates.size();
-        if (record.opens)
+        if (record.opens) {
             row_ = QuoteRowState(record.code);
-        ApplyQuoteRecord(row_, record, *this, Context().formatter);
+            direct_row_ = QuoteRowState(record.code);
+        }
+        // The rules through a writer and straight into a store must send the same cells.
+        written_.clear();
+        stored_.cells.clear();
+        ApplyQuoteRecord(row_, record, *this);
+        ApplyQuoteRecordTo(direct_row_, record, stored_);
+        Check(written_ == stored_.cells);
     }
-    void SetCell(QuoteColumn, int, std::string_view text) override { sum_ += Touch(text); }
+    void SetCells(std::span<const QuoteCellChange> changes) override {
+        for (const QuoteCellChange& c : changes) {
+            const std::string text = TextOf(c.value);
+            sum_ += Touch(text);
+            written_.push_back(text);
+        }
+    }
 
     std::size_t updates() const { return updates_; }
     std::size_t sum() const { return sum_; }
 
 private:
+    static std::string TextOf(const DisplayValue& value) {
+        char buf[kMaxDisplayText];
+        const std::string_view text = Context().formatter.Format(value, buf);
+        Check(value.format == DisplayFormat::Text || text.size() <= kMaxDisplayText);
+        return std::string(text);
+    }
+    struct Store {
+        std::vector<std::string> cells;
+        void SetCell(QuoteColumn, int, const DisplayValue& value) {
+            cells.push_back(TextOf(value));
+        }
+    };
+
     std::string_view line_;
-    QuoteRowState row_;
+    QuoteRowState row_, direct_row_;
+    std::vector<std::string> written_;
+    Store stored_;
     std::size_t updates_ = 0;
     std::size_t sum_ = 0;
 };

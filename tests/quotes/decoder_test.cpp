@@ -1,6 +1,7 @@
 #include "base/ole_date.h"
 #include "quotes/quote_decoder.h"
 #include "quotes/quote_sink_list.h"
+#include "quotes/wire_number.h"
 #include "recording_sink.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +482,103 @@ TEST(QuoteFieldNames, CoverEveryField) {
     EXPECT_EQ(QuoteColumnFromName("co_prezzo"), QuoteColumn::None);
     EXPECT_EQ(QuoteColumnKindFromName(" nu "), QuoteColumnKind::Number);
     EXPECT_FALSE(QuoteColumnKindFromName("XX").has_value());
+}
+
+} // namespace
+} // namespace velq
+
+namespace velq {
+namespace {
+
+// Numeric fields are read in one pass when their payload has the common shape and cut first
+// otherwise; both readings must agree with the notation's definition (the reader that rewrites
+// the text in full) on any payload.
+TEST(DecodeQuoteLine, OnePassAndCutReadingsAgree) {
+    const std::string alphabet = "0123456789@ABCDEFGHIKLMNPJO-.+ QRSTUVWXYZ[|";
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    const DecodeContext ctx = test::TestContext();
+    for (int round = 0; round < 20000; ++round) {
+        std::string payload;
+        const std::size_t length = next() % 12;
+        for (std::size_t i = 0; i < length; ++i)
+            payload += alphabet[next() % (i % 3 == 2 ? alphabet.size() : 20)];
+        SCOPED_TRACE("payload " + payload);
+
+        // One number (f: bid).
+        {
+            const Decoded d = Decode("aXf" + payload + "c1", ctx);
+            const WireNumber n = detail::ReadWireNumberSlow(payload, '\0');
+            if (n.status == WireNumberStatus::Overlong) {
+                ASSERT_EQ(d.sink.updates.size(), 1u);
+            } else {
+                ASSERT_EQ(d.sink.updates.size(), 2u);
+                EXPECT_EQ(d.sink.updates[0].number, n.value);
+                EXPECT_EQ(d.sink.events[1], "Bid@CO_ACQ=" + QuoteFormatter().Number(n.value));
+            }
+            EXPECT_EQ(d.sink.updates.back().number, 1); // the field after it is found
+        }
+        // Two values (m: low and high).
+        {
+            const Decoded d = Decode("aXm" + payload + "c1", ctx);
+            WireValue values[2];
+            const bool two = SplitWireValues(payload, values, 2) >= 2;
+            const WireNumber a =
+                two ? detail::ReadWireNumberSlow(values[0].rest, values[0].lead) : WireNumber{};
+            const WireNumber b =
+                two ? detail::ReadWireNumberSlow(values[1].rest, values[1].lead) : WireNumber{};
+            if (!two || a.status == WireNumberStatus::Overlong ||
+                b.status == WireNumberStatus::Overlong) {
+                ASSERT_EQ(d.sink.updates.size(), 1u);
+            } else {
+                ASSERT_EQ(d.sink.updates.size(), 3u);
+                EXPECT_EQ(d.sink.updates[0].number, a.value);
+                EXPECT_EQ(d.sink.updates[1].number, b.value);
+            }
+        }
+    }
+}
+
+// Every reader of a record gets the same text, written once; a reader that keeps the value
+// can write the same text itself later.
+TEST(DecodeQuoteLine, TextIsWrittenOnceForEveryReader) {
+    struct Reader : QuoteSink {
+        std::vector<std::string_view> seen;
+        std::vector<std::string> texts;
+        std::vector<DisplayValue> values;
+        void OnRecord(const QuoteRecord& record) override {
+            for (const QuoteUpdate& u : record.updates) {
+                seen.push_back(u.text);
+                texts.emplace_back(u.text.view());
+                values.push_back(u.text.value());
+            }
+        }
+    } first, second;
+    QuoteSinkList list;
+    list.Add(&first);
+    list.Add(&second);
+    DecodeContext ctx = test::TestContext();
+    ctx.formatter = QuoteFormatter(',', '.');
+    DecodeQuoteLine("aXr1234E5q1E5bJ@@O1EvN", list, ctx);
+    ASSERT_EQ(first.texts.size(), 4u);
+    EXPECT_EQ(first.texts,
+              (std::vector<std::string>{"1.234,55", "-1,55", "14/01/24", "Negoziazione"}));
+    EXPECT_EQ(second.texts, first.texts);
+    for (std::size_t i = 0; i < first.seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first.seen[i].data(), second.seen[i].data());
+        if (first.values[i].format != DisplayFormat::Text) {
+            char buf[kMaxDisplayText];
+            EXPECT_EQ(ctx.formatter.Format(first.values[i], buf), first.texts[i]);
+        }
+    }
+    EXPECT_EQ(first.values[0].format, DisplayFormat::Number);
+    EXPECT_EQ(first.values[0].decimals, 2);
+    EXPECT_EQ(first.values[1].format, DisplayFormat::Percent);
+    EXPECT_EQ(first.values[2].format, DisplayFormat::ShortDate);
 }
 
 } // namespace

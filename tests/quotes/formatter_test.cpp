@@ -98,3 +98,67 @@ TEST(QuoteFormatter, ExactDecimalFormMatchesRounding) {
 
 } // namespace
 } // namespace velq
+
+namespace velq {
+namespace {
+
+TEST(QuoteFormatter, DisplayValuesFormatAsTheirTexts) {
+    const QuoteFormatter italian(',', '.');
+    struct Case {
+        const char* name;
+        DisplayValue value;
+        const char* text;
+    } const cases[] = {
+        {"empty", DisplayValue(), ""},
+        {"text", DisplayValue::OfText("Negoziazione"), "Negoziazione"},
+        {"number of known decimals", DisplayValue::OfNumber(1234.5, 1), "1.234,5"},
+        {"number with trailing zeros", DisplayValue::OfNumber(12.5, 4), "12,5"},
+        {"number of unknown decimals", DisplayValue::OfNumber(1.23456, -1), "1,2346"},
+        {"number of more than four decimals", DisplayValue::OfNumber(1.00005, 5), "1,0001"},
+        {"zero number", DisplayValue::OfNumber(0, 2), ""},
+        {"negative number", DisplayValue::OfNumber(-3.5, -1), "-3,5"},
+        {"percent", DisplayValue::Of(DisplayFormat::Percent, -1.55), "-1,55"},
+        {"signed change", DisplayValue::Of(DisplayFormat::SignedChange, 0.5), "+0,5"},
+        {"time", DisplayValue::Of(DisplayFormat::Time, 0.5), "12:00:00"},
+        {"short date", DisplayValue::OfDate(DisplayFormat::ShortDate, 2024, 1, 15), "15/01/24"},
+        {"long date", DisplayValue::OfDate(DisplayFormat::LongDate, 2024, 1, 15), "15/01/2024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buf[kMaxDisplayText];
+        EXPECT_EQ(italian.Format(c.value, buf), c.text);
+    }
+}
+
+// A number handed on with the decimals of its wire form is written from the decimal form the
+// double gives back; it must be the text rounding the double writes, up to 15 digits.
+TEST(QuoteFormatter, NumberOfKnownDecimalsMatchesRounding) {
+    const QuoteFormatter fmt(',', '.');
+    const double scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    for (std::uint64_t digits = 1; digits < 1'000'000'000'000'000ull;
+         digits = digits < 5000 ? digits + 1 : digits * 3 + 1) {
+        for (const std::uint64_t d : {digits, std::uint64_t{999'999'999'999'999} - digits % 1000}) {
+            for (int decimals = 0; decimals <= 6; ++decimals) {
+                const double value = static_cast<double>(d) / scale[decimals];
+                char a[kMaxDisplayText], b[kMaxDisplayText];
+                const std::string_view known =
+                    fmt.Format(DisplayValue::OfNumber(value, decimals), a);
+                const std::string_view rounded(b, fmt.Number(value, b));
+                ASSERT_EQ(known, rounded) << d << " / 10^" << decimals;
+            }
+        }
+    }
+}
+
+TEST(DisplayValue, SameTextMeansSameValue) {
+    EXPECT_TRUE(DisplayValue::OfNumber(1.5, 1).SameAs(DisplayValue::OfNumber(1.5, 3)));
+    EXPECT_FALSE(DisplayValue::OfNumber(1.5, 1).SameAs(DisplayValue::OfNumber(1.25, 2)));
+    EXPECT_FALSE(
+        DisplayValue::OfNumber(1.5, 1).SameAs(DisplayValue::Of(DisplayFormat::Percent, 1.5)));
+    EXPECT_TRUE(DisplayValue::OfText("ABC").SameAs(DisplayValue::OfText(std::string("ABC"))));
+    EXPECT_FALSE(DisplayValue::OfText("ABC").SameAs(DisplayValue::OfText("ABD")));
+    EXPECT_TRUE(DisplayValue().SameAs(DisplayValue()));
+}
+
+} // namespace
+} // namespace velq

@@ -1,8 +1,10 @@
 #include "quotes/quote_decoder.h"
+#include "quotes/quote_row_apply.h"
 #include "quotes/quote_row_index.h"
 #include "quotes/quote_row_state.h"
 #include "recording_sink.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -32,13 +34,18 @@ public:
     void OnRecord(const QuoteRecord& record) override {
         for (Row* row : index_.Find(record.code)) {
             current_ = row;
-            ApplyQuoteRecord(row->state, record, *this, ctx_.formatter, options);
+            ApplyQuoteRecord(row->state, record, *this, options);
         }
     }
-    void SetCell(QuoteColumn column, int column_index, std::string_view text) override {
-        const std::string key = column != QuoteColumn::None ? std::string(QuoteColumnName(column))
-                                                            : "#" + std::to_string(column_index);
-        current_->cells[key] = std::string(text);
+    // Texts as a grid paints them, through the context's formatter.
+    void SetCells(std::span<const QuoteCellChange> changes) override {
+        for (const QuoteCellChange& c : changes) {
+            const std::string key = c.column != QuoteColumn::None
+                                        ? std::string(QuoteColumnName(c.column))
+                                        : "#" + std::to_string(c.column_index);
+            char buf[kMaxDisplayText];
+            current_->cells[key] = std::string(ctx_.formatter.Format(c.value, buf));
+        }
     }
 
     RowApplyOptions options;
@@ -243,6 +250,118 @@ TEST(CodeKey, CaseDoesNotChangeHashOrEquality) {
     EXPECT_FALSE(equal("MI123", "MI124"));
     EXPECT_FALSE(equal("MI123", "MI12"));
     EXPECT_FALSE(equal("@", "`")); // folded alike by the hash, still different codes
+}
+
+} // namespace
+} // namespace velq
+
+namespace velq {
+namespace {
+
+// Counts the writes of each cell, so that a test can see what the rules send.
+struct CountingCells : QuoteCellWriter {
+    std::map<QuoteColumn, int> writes;
+    void SetCells(std::span<const QuoteCellChange> changes) override {
+        for (const QuoteCellChange& c : changes)
+            ++writes[c.column];
+    }
+};
+
+TEST(RowRules, TrendCellIsWrittenWhenTheMarkChanges) {
+    const DecodeContext ctx = test::TestContext();
+    QuoteRowState row("X");
+    CountingCells cells;
+    struct Apply : QuoteSink {
+        QuoteRowState* row;
+        CountingCells* cells;
+        void OnRecord(const QuoteRecord& r) override { ApplyQuoteRecord(*row, r, *cells); }
+    } sink;
+    sink.row = &row;
+    sink.cells = &cells;
+    for (const char* line : {"aXr1", "aXr2", "aXr3", "aXt2", "aXu2", "aXu2"})
+        DecodeQuoteLine(line, sink, ctx);
+    EXPECT_EQ(cells.writes[QuoteColumn::CO_PREZZO], 6);
+    EXPECT_EQ(cells.writes[QuoteColumn::CO_TENDENZA], 3); // '+', '-', then blank
+}
+
+// The rules reach a cell store known at compile time and any QuoteCellWriter alike.
+TEST(RowRules, StoreAndWriterReceiveTheSameCells) {
+    struct Cells {
+        std::vector<std::string> log;
+        void SetCell(QuoteColumn column, int column_index, const DisplayValue& value) {
+            char buf[kMaxDisplayText];
+            log.push_back(std::string(QuoteColumnName(column)) + "#" +
+                          std::to_string(column_index) + "=" +
+                          std::string(QuoteFormatter(',', '.').Format(value, buf)));
+        }
+    };
+    struct Writer : QuoteCellWriter {
+        Cells cells;
+        void SetCells(std::span<const QuoteCellChange> changes) override {
+            for (const QuoteCellChange& c : changes)
+                cells.SetCell(c.column, c.column_index, c.value);
+        }
+    };
+    struct Both : QuoteSink {
+        QuoteRowState direct_row{"X"}, writer_row{"X"};
+        Cells direct;
+        Writer writer;
+        void OnRecord(const QuoteRecord& r) override {
+            ApplyQuoteRecordTo(direct_row, r, direct);
+            ApplyQuoteRecord(writer_row, r, writer);
+        }
+    } sink;
+    const DecodeContext ctx = test::TestContext();
+    for (const char* line : {"aXw310wK10l9n9E5", "aXbJ@@O1Fr10E5d1Nf10E4h10E6p1E5",
+                             "aXk10ER00QAS00x01MTAx03EURwIIT000vA", "aXt9w30r11"})
+        DecodeQuoteLine(line, sink, ctx);
+    EXPECT_GT(sink.direct.log.size(), 20u);
+    EXPECT_EQ(sink.direct.log, sink.writer.cells.log);
+}
+
+// The open-addressing index against a plain reference, through growth and removals that
+// move entries back along their probe runs.
+TEST(QuoteRowIndex, AgreesWithAReference) {
+    QuoteRowIndex<int> index;
+    std::map<std::string, std::vector<int>> reference; // upper-cased code -> rows in order
+    std::uint64_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>(seed >> 40);
+    };
+    auto upper = [](std::string s) {
+        for (char& c : s)
+            c = AsciiUpper(c);
+        return s;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const int n = next() % 300;
+        std::string code = (n % 2 ? "mi" : "MI") + std::to_string(n);
+        const int row = next() % 3;
+        auto& rows = reference[upper(code)];
+        if (next() % 3 == 0) {
+            const auto pos = std::find(rows.begin(), rows.end(), row);
+            EXPECT_EQ(index.Remove(code, row), pos != rows.end());
+            if (pos != rows.end())
+                rows.erase(pos);
+        } else {
+            index.Add(code, row);
+            rows.push_back(row);
+        }
+        if (step % 97 == 0) {
+            std::size_t codes = 0;
+            for (const auto& [key, list] : reference) {
+                SCOPED_TRACE(key);
+                const auto found = index.Find(key);
+                EXPECT_EQ(std::vector<int>(found.begin(), found.end()), list);
+                codes += !list.empty();
+            }
+            ASSERT_EQ(index.code_count(), codes);
+        }
+    }
+    index.Clear();
+    EXPECT_TRUE(index.Find("MI1").empty());
+    EXPECT_EQ(index.code_count(), 0u);
 }
 
 } // namespace

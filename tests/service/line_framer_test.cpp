@@ -46,6 +46,9 @@ TEST(LineFramer, Cases) {
         {"a '#' line split after its checksum", {"#\r", "\rpay", "load\r\n"}, {hash_with_cr}},
         {"two LFs: only the first is dropped", {"a\r\n\nb\r"}, {"a", "\nb"}},
         {"incomplete line waits", {"abc"}, {}},
+        {"a read of many lines, the last one ending in the next read",
+         {"a\r\nb\r\n#\r\r\rc", "d\r\ne\r"},
+         {"a", "b", "#\r\r", "cd", "e"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

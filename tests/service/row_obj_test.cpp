@@ -1,3 +1,4 @@
+#include "quotes/quote_decoder.h"
 #include "service/row_obj.h"
 
 #include <gtest/gtest.h>
@@ -5,50 +6,44 @@
 namespace velq {
 namespace {
 
-TEST(TRowObj, CreationMarksAndTicks) {
-    TRowObj fc("FCABC", false, "x");
+// Hands every decoded record to one row, as the feed does for the rows of a code.
+class OneRow : public QuoteSink {
+public:
+    explicit OneRow(TRowObj& row) : row_(row) {}
+    void OnRecord(const QuoteRecord& record) override { row_.Apply(record, options); }
+    RowApplyOptions options;
+
+private:
+    TRowObj& row_;
+};
+
+TEST(TRowObj, KeepsIdentityAndTheValuesOfItsRecords) {
+    TRowObj fc("FCABC", false, "Future");
     EXPECT_EQ(fc.LevelKind, 'F');
+    EXPECT_EQ(TRowObj("fcABC", false, "").LevelKind, ' '); // case-sensitive prefix
+
     TRowObj r("MIENI", true, "Eni");
-    EXPECT_EQ(r.LevelKind, ' ');
     EXPECT_EQ(r.Code(), "MIENI");
+    EXPECT_EQ(r.Description, "Eni");
+    EXPECT_EQ(r.Cells(), nullptr);
+    OneRow sink(r);
+    DecodeContext ctx;
+    // No cells: the row keeps its values all the same.
+    DecodeQuoteLine("aMIENIbJ@@f10Er11h12Al10", sink, ctx);
+    EXPECT_DOUBLE_EQ(r.Bid, 10.5);
+    EXPECT_DOUBLE_EQ(r.Last, 11);
+    EXPECT_DOUBLE_EQ(r.LastTime, 10.0 / 24);
+    EXPECT_EQ(r.LastTrend, '+');
+    EXPECT_EQ(r.LastFade, TRowObj::kFadeSteps);
+    EXPECT_DOUBLE_EQ(r.Ask, 12.1);
+    EXPECT_DOUBLE_EQ(r.PrevClose, 10);
 
-    r.StoreBid(10.5, true); // from 0: no flash
+    sink.options.tick_colouring = false; // a table without tick colours
+    r.LastFade = 0;
+    DecodeQuoteLine("aMIENIr12f11", sink, ctx);
+    EXPECT_EQ(r.LastFade, 0);
     EXPECT_EQ(r.BidFade, 0);
-    EXPECT_EQ(r.BidTrend, ' ');
-    r.StoreBid(10.6, true);
-    EXPECT_EQ(r.BidFade, TRowObj::kFadeSteps);
-    EXPECT_EQ(r.BidTrend, '+');
-    r.BidFade = 3;
-    r.StoreBid(10.6, true); // equal: unchanged
-    EXPECT_EQ(r.BidFade, 3);
-    r.StoreAsk(5, false);
-    r.StoreAsk(4, false); // colouring off
-    EXPECT_EQ(r.AskFade, 0);
-    r.StoreAsk(3, true);
-    EXPECT_EQ(r.AskTrend, '-');
-}
-
-TEST(TRowObj, NetChangeAndPerformance) {
-    TRowObj r("X", false, "");
-    r.PrevClose = 10;
-    EXPECT_FALSE(r.NetChangeText()); // no price yet
-    r.Open = 12;
-    EXPECT_EQ(*r.NetChangeText(), "+2");
-    r.StoreLast(9.75, 0.5);
-    EXPECT_EQ(*r.NetChangeText(), "-0.25");
-    r.PrevClose = 0;
-    EXPECT_FALSE(r.NetChangeText());
-
-    r.RefWeek = 10;
-    r.RefYear = 9.75;
-    const auto perf = r.PerformanceTexts();
-    EXPECT_EQ(perf[0], "-2.50");
-    EXPECT_EQ(perf[1], "");
-    EXPECT_EQ(perf[4], "+0.00");
-
-    r.ControlPrice = 10;
-    r.StoreLast(11, 0.6);
-    EXPECT_DOUBLE_EQ(r.ControlChangePct, 10.0);
+    EXPECT_EQ(r.LastTrend, '+');
 }
 
 } // namespace

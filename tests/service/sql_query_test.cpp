@@ -11,6 +11,8 @@ namespace velq {
 namespace {
 
 QCoreApplication& App() {
+    if (QCoreApplication* existing = QCoreApplication::instance())
+        return *existing; // another test of this program made it
     static int argc = 1;
     static char name[] = "sql_query_test";
     static char* argv[] = {name, nullptr};

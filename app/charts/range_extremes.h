@@ -1,0 +1,34 @@
+#pragma once
+// Minimum and maximum of any index range of a column in about log(n) steps: blocks of 4,
+// 16, 64 ... values keep their extremes, so a chart frame looks at a few blocks per pixel
+// column instead of every bar. Appends and edits of the tail are updated incrementally.
+#include <cstddef>
+#include <vector>
+
+namespace velq {
+
+class RangeExtremes {
+public:
+    struct Result {
+        double min = 0, max = 0;
+        bool any = false;
+    };
+
+    // Brings the blocks up to date with `values`, recomputing from index `from` on.
+    void Update(const std::vector<double>& values, std::size_t from);
+    void Clear();
+    std::size_t Size() const { return size_; }
+    // Extremes of values[first..last] (inclusive); `values` is the column last updated.
+    Result Query(const std::vector<double>& values, std::size_t first, std::size_t last) const;
+
+private:
+    static constexpr std::size_t kShift = 2; // 4 values a block
+    struct Level {
+        std::size_t block = 0;
+        std::vector<double> min, max;
+    };
+    std::vector<Level> levels_;
+    std::size_t size_ = 0;
+};
+
+} // namespace velq

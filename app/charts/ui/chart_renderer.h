@@ -1,0 +1,41 @@
+#pragma once
+// Paints the headless chart model with QPainter: pane frames, value and time axes, and the
+// series from their per-pixel-column reduction (line, candles, OHLC bars, histogram, area).
+// The same code paints a widget, an image, a printer page or an SVG file.
+#include "charts/chart_model.h"
+
+#include <QColor>
+#include <QPainter>
+#include <functional>
+#include <string>
+
+namespace velq {
+
+struct ChartPaintStyle {
+    QColor background = QColor(255, 255, 255);
+    QColor frame = QColor(160, 160, 160);
+    QColor grid = QColor(232, 232, 232);
+    QColor text = QColor(40, 40, 40);
+    QColor rising = QColor(0, 150, 0);
+    QColor falling = QColor(200, 0, 0);
+    int right_margin = 64;  // value labels
+    int bottom_margin = 32; // time labels
+};
+
+// The label of an x value on the time axis (previous: the x of the label before, or NaN).
+using TimeLabelFn = std::function<std::string(double x, double previous)>;
+
+// Computes the plot rectangle for a canvas of width x height.
+PlotRect PlotFor(int width, int height, const ChartPaintStyle& style);
+
+// Paints everything but the overlay.
+void PaintChart(QPainter& p, const ChartModel& model, const ChartPaintStyle& style,
+                const TimeLabelFn& time_label);
+
+// The crosshair and its two annotations at pixel (x, y), inside the plot.
+void PaintCrosshair(QPainter& p, const ChartModel& model, const ChartPaintStyle& style, double x,
+                    double y, const QString& value_text, const QString& time_text);
+
+QColor ColorOf(std::uint32_t bgr);
+
+} // namespace velq

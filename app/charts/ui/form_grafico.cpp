@@ -1,0 +1,413 @@
+#include "charts/ui/form_grafico.h"
+
+#include "base/cp1252.h"
+#include "charts/chart_period.h"
+#include "charts/fixed_text.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <atomic>
+#include <cmath>
+
+namespace velq {
+namespace {
+
+long long NextHandle() {
+    static std::atomic<long long> next{1000};
+    return next++;
+}
+
+QString FromWire(const std::string& text) {
+    return QString::fromStdString(Cp1252ToUtf8(text));
+}
+
+} // namespace
+
+TFormGrafico::TFormGrafico(TGrafInterface iface, QWidget* parent)
+    : QMainWindow(parent), iface_(std::move(iface)), histories_(NextHandle()) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    const double today = std::floor(iface_.Today ? iface_.Today() : 0);
+    histories_.Ranges = {today - iface_.IntradayDays, today, today - iface_.DailyDays, today};
+    histories_.SetPeriod(FindPeriod(iface_.Period) ? iface_.Period : kPeriodMinute);
+
+    // Compact axis: a bar's x is its index.
+    manager_ =
+        std::make_unique<TStudioManager>(*iface_.Types, iface_.Advanced, StudyHostOptions{false});
+    manager_->Palette = {0x00A00000, 0x000000C0, 0x00008000, 0x00C000C0, 0x00808000,
+                         0x00004080, 0x00800080, 0x00008080, 0x00404040, 0x00FF8000};
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    canvas_ = new ChartCanvas(*this);
+    scroll_ = new QScrollBar(Qt::Horizontal, central);
+    scroll_->setEnabled(false);
+    layout->addWidget(canvas_, 1);
+    layout->addWidget(scroll_);
+    setCentralWidget(central);
+    resize(900, 600);
+
+    timer_scroll_.setSingleShot(true);
+    timer_scroll_.setInterval(150);
+    connect(&timer_scroll_, &QTimer::timeout, this, [this] {
+        timer_scroll_.stop();
+        if (scroll_->isEnabled())
+            ApplyWindow();
+    });
+    connect(scroll_, &QScrollBar::valueChanged, this, [this] { timer_scroll_.start(); });
+    timer_refresh_.setInterval(1000);
+    connect(&timer_refresh_, &QTimer::timeout, this, &TFormGrafico::OnRefreshTimer);
+    timer_refresh_.start();
+
+    if (TStudio* sec = manager_->AddStudy("SEC")) {
+        sec->Code = iface_.Code;
+        sec->Description = iface_.Description;
+        sec->Period = histories_.Period();
+        ApplyPriceStyle(*manager_, price_style_);
+        manager_->Activate(*sec);
+    }
+    if (TStudio* vol = manager_->AddStudy("VOL")) {
+        vol->Code = iface_.Code;
+        vol->Description = iface_.Description;
+        manager_->Activate(*vol);
+    }
+    BuildMenus();
+    setWindowTitle(Title());
+    if (iface_.Link != nullptr) {
+        iface_.Link->Register(histories_, [this](bool matched) { OnDataReady(matched); });
+        RequestAll(false);
+    }
+    Rebuild();
+}
+
+TFormGrafico::~TFormGrafico() {
+    if (iface_.Link != nullptr)
+        iface_.Link->Unregister(histories_);
+}
+
+void TFormGrafico::closeEvent(QCloseEvent* event) {
+    timer_refresh_.stop();
+    if (iface_.Link != nullptr)
+        iface_.Link->Unregister(histories_);
+    event->accept();
+}
+
+QString TFormGrafico::Title() const {
+    const PeriodInfo* p = FindPeriod(histories_.Period());
+    return QStringLiteral("Grafico di %1 (%2) - No Gap")
+        .arg(FromWire(iface_.Description.empty() ? iface_.Code : iface_.Description),
+             QString::fromStdString(std::string(p ? p->name : "")));
+}
+
+void TFormGrafico::BuildMenus() {
+    QMenu* chart = menuBar()->addMenu(QStringLiteral("&Grafico"));
+    chart->addAction(QStringLiteral("&Annulla zoom"), this, &TFormGrafico::UndoZoom);
+    chart->addAction(QStringLiteral("Aggiorna"), QKeySequence(Qt::Key_F5), this,
+                     [this] { RequestAll(true); });
+    QMenu* period = chart->addMenu(QStringLiteral("Periodo..."));
+    for (int code = 0; code <= 48; code += 2)
+        period->addAction(QString::fromStdString(std::string(FindPeriod(code)->name)), this,
+                          [this, code] { SetPeriod(code); });
+    study_menu_ = chart->addMenu(QStringLiteral("Aggiungi studio"));
+    int entries = 0;
+    for (std::size_t i = 0; i < iface_.Types->Count(); ++i) {
+        const TTypeStudio* t = iface_.Types->TypeAt(i);
+        if (t->IsInteractive() || (!iface_.Advanced && t->Record.ValueType != 7))
+            continue;
+        if (entries == (iface_.Advanced ? 4 : 1))
+            study_menu_->addSeparator();
+        const std::string code = t->Code();
+        QAction* a =
+            study_menu_->addAction(QString::fromStdString(std::string(BoundedText(t->Record.Name))),
+                                   this, [this, code] { AddStudy(code); });
+        a->setObjectName(QStringLiteral("MnuSubItem") + QString::fromStdString(code));
+        ++entries;
+    }
+    chart->addSeparator();
+    chart->addAction(QStringLiteral("C&hiudi"), this, &QWidget::close);
+    QMenu* repr = menuBar()->addMenu(QStringLiteral("&Rappresentazione"));
+    repr->addAction(QStringLiteral("&Curva"), this, [this] { SetPriceStyle(PriceStyle::Line); });
+    repr->addAction(QStringLiteral("Candele/&Barre"), this,
+                    [this] { SetPriceStyle(PriceStyle::Candles); });
+    repr->addAction(QStringLiteral("&Area"), this, [this] { SetPriceStyle(PriceStyle::Area); });
+}
+
+TStudio* TFormGrafico::AddStudy(const std::string& code) {
+    TStudio* s = manager_->AddStudy(code);
+    if (s == nullptr)
+        return nullptr;
+    s->Code = iface_.Code;
+    manager_->LinkFirstInput(*s, "SEC1_Line_1");
+    if (!manager_->Activate(*s))
+        return nullptr;
+    model_.InvalidateCaches();
+    Rebuild();
+    return s;
+}
+
+void TFormGrafico::RequestAll(bool force) {
+    if (iface_.Link == nullptr)
+        return;
+    for (const std::string& code : manager_->SecurityCodes()) {
+        if (TMyDataSet* set = histories_.Main().Add(code))
+            set->Description = iface_.Description;
+        iface_.Link->RequestData(histories_, code, force);
+    }
+}
+
+void TFormGrafico::SetPeriod(int period) {
+    if (FindPeriod(period) == nullptr || period == histories_.Period())
+        return;
+    histories_.SetPeriod(period);
+    setWindowTitle(Title());
+    zoomed_ = false;
+    RequestAll(false);
+}
+
+void TFormGrafico::SetPriceStyle(PriceStyle style) {
+    price_style_ = style;
+    ApplyPriceStyle(*manager_, style);
+    Rebuild();
+}
+
+void TFormGrafico::OnDataReady(bool /*periods_matched*/) {
+    ++completions_;
+    for (TMyDataSet* set : histories_.Main().Sets())
+        if (set->Changed)
+            manager_->RecalcSecurity(*set, kRecalcReset);
+    histories_.TakeChanged();
+    model_.InvalidateCaches();
+    Rebuild();
+    emit DataCompleted();
+}
+
+void TFormGrafico::OnRefreshTimer() {
+    if (completions_ == 0)
+        return; // the first full computation comes with the data
+    bool any = false;
+    for (const std::string& code : histories_.TakeChanged())
+        if (const TMyDataSet* set = histories_.Main().FindSet(code)) {
+            manager_->RecalcSecurity(*set, kRecalcLive);
+            any = true;
+        }
+    if (!any)
+        return;
+    ++live_refreshes_;
+    SetUpScroll(std::nullopt);
+    emit Refreshed();
+}
+
+void TFormGrafico::Rebuild() {
+    BuildChartModel(*manager_, model_, price_style_);
+    model_.SetPlot(PlotFor(canvas_->width(), canvas_->height(), style_));
+    SetUpScroll(std::nullopt);
+}
+
+WindowUnit TFormGrafico::Unit() const {
+    return UnitFor(false, histories_.Period());
+}
+
+void TFormGrafico::SetUpScroll(std::optional<double> position) {
+    double lo = 0, hi = 0;
+    if (!model_.DataXRange(lo, hi)) {
+        model_.SetXRange(0, 1);
+        canvas_->Invalidate();
+        return;
+    }
+    data_min_ = lo;
+    data_max_ = hi;
+    const bool was_at_max = scroll_->value() == scroll_->maximum();
+    const ScrollSetup s =
+        SetUpScrollBar(Unit(), lo, hi, width_, fixed_width_, zoomed_, position, was_at_max);
+    {
+        const QSignalBlocker block(scroll_);
+        scroll_->setEnabled(s.enabled);
+        if (s.enabled) {
+            scroll_->setRange(static_cast<int>(s.minimum), static_cast<int>(s.maximum));
+            scroll_->setPageStep(static_cast<int>(std::max<long long>(1, width_)));
+            scroll_->setValue(static_cast<int>(s.position));
+        }
+    }
+    if (!s.enabled) {
+        // The whole data with half a bar either side.
+        model_.SetXRange(lo - 0.5, hi + 0.5);
+        FitAll();
+        return;
+    }
+    ApplyWindow();
+}
+
+void TFormGrafico::ApplyWindow() {
+    const XWindow w = WindowAt(Unit(), data_min_, scroll_->value(), width_);
+    model_.SetXRange(w.lo - 0.5, w.hi + 0.5);
+    FitAll();
+}
+
+void TFormGrafico::FitAll() {
+    model_.FitVertical(model_.XMin(), model_.XMax());
+    canvas_->Invalidate();
+}
+
+bool TFormGrafico::ZoomPixels(double x_pressed, double x_released) {
+    const double a = model_.PixelToX(x_pressed), b = model_.PixelToX(x_released);
+    const auto w = ZoomWidth(Unit(), a, b);
+    if (!w)
+        return false;
+    width_ = *w;
+    zoomed_ = true;
+    SetUpScroll(b);
+    return true;
+}
+
+void TFormGrafico::UndoZoom() {
+    zoomed_ = false;
+    {
+        const QSignalBlocker block(scroll_);
+        scroll_->setValue(scroll_->maximum());
+    }
+    SetUpScroll(std::nullopt);
+}
+
+void TFormGrafico::SetFixedWidth(bool fixed, long long width) {
+    fixed_width_ = fixed;
+    width_ = width;
+    {
+        const QSignalBlocker block(scroll_);
+        scroll_->setValue(scroll_->maximum());
+    }
+    SetUpScroll(std::nullopt);
+}
+
+std::string TFormGrafico::TimeLabel(double x, double previous) const {
+    const TMyDataCollection& c = histories_.Main();
+    const double n = static_cast<double>(c.PointCount());
+    if (n == 0 || x < -0.5 || x > n - 0.5)
+        return std::string();
+    const double when = c.IndexToDate(std::round(x));
+    std::optional<double> prev;
+    if (std::isfinite(previous) && previous >= -0.5)
+        prev = c.IndexToDate(std::round(previous));
+    return TimeAxisLabel(when, prev, !IsIntraday(histories_.Period()));
+}
+
+std::pair<QString, QString> TFormGrafico::CrosshairTexts(const QPointF& at) const {
+    const PlotRect& plot = model_.Plot();
+    if (at.x() < plot.left || at.x() > plot.Right() || at.y() < plot.top ||
+        at.y() > plot.Bottom() || model_.AxisCount() == 0)
+        return {};
+    std::vector<int> axes;
+    for (std::size_t i = 0; i < model_.AxisCount(); ++i)
+        if (model_.Axis(static_cast<int>(i)).labels)
+            axes.push_back(static_cast<int>(i));
+    QString value;
+    const int axis = model_.AxisAtPixelY(at.y(), axes);
+    if (axis >= 0) {
+        const double v = model_.PixelToValue(axis, at.y());
+        value = std::fabs(v) > 1000 ? QString::asprintf("%.0f ", v) : QString::asprintf("%.4f ", v);
+    }
+    QString time;
+    const TMyDataCollection& c = histories_.Main();
+    if (c.PointCount() > 0) {
+        const double when = c.IndexToDate(std::round(model_.PixelToX(at.x())));
+        const int period = histories_.Period();
+        const char* format = period >= kPeriodDay    ? "ddd d/mm/yy "
+                             : period == kPeriodTick ? "h:mm:ss "
+                                                     : "ddd d/mm/yy h:mm:ss ";
+        time = QString::fromStdString(FormatOleDate(when, format));
+    }
+    return {value, time};
+}
+
+void TFormGrafico::PaintTo(QPainter& p, const QSize& size) {
+    model_.SetPlot(PlotFor(size.width(), size.height(), style_));
+    PaintChart(p, model_, style_,
+               [this](double x, double previous) { return TimeLabel(x, previous); });
+}
+
+QImage TFormGrafico::RenderImage(const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    PaintTo(p, size);
+    p.end();
+    model_.SetPlot(PlotFor(canvas_->width(), canvas_->height(), style_));
+    return image;
+}
+
+bool TFormGrafico::SaveImage(const QString& path) {
+    return RenderImage(canvas_->size().expandedTo(QSize(200, 150))).save(path);
+}
+
+ChartCanvas::ChartCanvas(TFormGrafico& form) : QWidget(&form), form_(form) {
+    setMouseTracking(true);
+    setMinimumSize(200, 150);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ChartCanvas::Invalidate() {
+    layer_valid_ = false;
+    update();
+}
+
+void ChartCanvas::paintEvent(QPaintEvent*) {
+    const qreal dpr = devicePixelRatioF();
+    if (!layer_valid_ || layer_.size() != size() * dpr) {
+        layer_ = QImage(size() * dpr, QImage::Format_RGB32);
+        layer_.setDevicePixelRatio(dpr);
+        QPainter lp(&layer_);
+        form_.PaintTo(lp, size());
+        layer_valid_ = true;
+        ++layer_renders_;
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, layer_);
+    if (crosshair_) {
+        const auto [value, time] = form_.CrosshairTexts(*crosshair_);
+        if (!value.isEmpty() || !time.isEmpty())
+            PaintCrosshair(p, form_.model_, form_.style_, crosshair_->x(), crosshair_->y(), value,
+                           time);
+    }
+}
+
+void ChartCanvas::resizeEvent(QResizeEvent*) {
+    form_.model_.SetPlot(PlotFor(width(), height(), form_.style_));
+    Invalidate();
+}
+
+void ChartCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        press_x_ = event->position().x();
+}
+
+void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
+    const PlotRect& plot = form_.model_.Plot();
+    const QPointF at = event->position();
+    if (at.x() >= plot.left && at.x() <= plot.Right() && at.y() >= plot.top &&
+        at.y() <= plot.Bottom())
+        crosshair_ = at;
+    else
+        crosshair_.reset();
+    update(); // the overlay only: the series layer stays cached
+}
+
+void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && press_x_) {
+        const double x0 = *press_x_;
+        press_x_.reset();
+        if (std::fabs(event->position().x() - x0) > 3)
+            form_.ZoomPixels(x0, event->position().x());
+    } else if (event->button() == Qt::RightButton && form_.study_menu_ != nullptr) {
+        form_.study_menu_->popup(event->globalPosition().toPoint());
+    }
+}
+
+void ChartCanvas::leaveEvent(QEvent*) {
+    crosshair_.reset();
+    update();
+}
+
+} // namespace velq

@@ -1,0 +1,156 @@
+#include "path_rig.h"
+
+#include "service/qt_ports.h"
+#include "service/quote_feed.h"
+
+#include <cstring>
+
+namespace velq::bench {
+
+class MemorySocket final : public SocketPort {
+public:
+    void SetListener(Listener*) override {}
+    void SetTarget(const std::string&, int) override {}
+    void Open() override {}
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    bool HasPendingData() const override { return !pending_.empty(); }
+    std::string ReadAll() override {
+        std::string out(pending_);
+        pending_ = {};
+        return out;
+    }
+    bool Write(std::string_view) override { return true; } // answers to probes go nowhere
+    void Deliver(std::string_view bytes) { pending_ = bytes; }
+
+private:
+    std::string_view pending_;
+};
+
+namespace {
+
+class IdleTimer final : public TimerPort {
+public:
+    void SetCallback(std::function<void()>) override {}
+    void Start(int) override {}
+    void Stop() override {}
+    bool IsActive() const override { return false; }
+    int Interval() const override { return 0; }
+};
+
+} // namespace
+
+// `key`: the column for named cells, 1000 + the catalogue index for the others.
+KeptCell& CellStore::CellOf(const QuoteCellChange& change, int& key) {
+    if (change.column != QuoteColumn::None || change.column_index < 0) {
+        key = static_cast<int>(change.column);
+        return named_[static_cast<std::size_t>(change.column)];
+    }
+    const auto index = static_cast<std::size_t>(change.column_index);
+    if (index >= catalogue_.size())
+        catalogue_.resize(index + 1);
+    key = 1000 + change.column_index;
+    return catalogue_[index];
+}
+
+std::string_view CellStore::TextOf(const KeptCell& cell, int key) const {
+    if (cell.size != KeptCell::kLongText)
+        return {cell.text, cell.size};
+    const auto it = long_texts_.find(key);
+    return it == long_texts_.end() ? std::string_view() : std::string_view(it->second);
+}
+
+void CellStore::SetCells(std::span<const QuoteCellChange> changes) {
+    for (const QuoteCellChange& change : changes) {
+        int key = 0;
+        KeptCell& cell = CellOf(change, key);
+        const DisplayValue& v = change.value;
+        DisplayValue kept;
+        kept.format = cell.format;
+        kept.number = cell.number;
+        kept.decimals = cell.decimals;
+        kept.text = TextOf(cell, key); // the text a Text value is compared with
+        if (kept.SameAs(v))
+            continue;
+        char buf[kMaxDisplayText];
+        const std::string_view text = formatter_.Format(v, buf);
+        if (text.size() <= sizeof cell.text) {
+            std::memcpy(cell.text, text.data(), text.size());
+            cell.size = static_cast<std::uint8_t>(text.size());
+        } else {
+            long_texts_[key].assign(text);
+            cell.size = KeptCell::kLongText;
+        }
+        cell.format = v.format;
+        cell.number = v.number;
+        cell.decimals = v.decimals;
+        ++texts_written_;
+    }
+}
+
+std::size_t CellStore::Filled() const {
+    std::size_t n = 0;
+    for (const KeptCell& c : named_)
+        n += c.size != 0;
+    for (const KeptCell& c : catalogue_)
+        n += c.size != 0;
+    return n;
+}
+
+PathRig::PathRig(const TrafficFixture& fixture, std::size_t chunk)
+    : fixture_(fixture), chunk_(chunk) {
+    SessionPorts ports;
+    auto socket = std::make_unique<MemorySocket>();
+    socket_ = socket.get();
+    ports.socket = std::move(socket);
+    ports.step_timer = std::make_unique<IdleTimer>();
+    ports.connect_timer = std::make_unique<IdleTimer>();
+    ports.keepalive_timer = std::make_unique<IdleTimer>();
+    ports.clock = std::make_unique<SteadyClock>();
+    SessionHost& host = *this;
+    session_ =
+        std::make_unique<ServiceSession>(std::move(ports), dispatcher_, servers_, host, &log_);
+    main_ = std::make_unique<TMainLineHandler>(*session_, dispatcher_, &log_, std::string());
+    // The program's display separators (Italian system settings).
+    main_->Quotes().SetSeparators(',', '.');
+    session_->ForceState(SessionState::Online);
+    for (const std::string& code : fixture_.codes) {
+        rows_.push_back(std::make_unique<TRowObj>(code, true, code));
+        cells_.push_back(std::make_unique<CellStore>(main_->Quotes().Formatter()));
+        rows_.back()->SetCells(cells_.back().get());
+        main_->Quotes().Rows().Add(rows_.back().get());
+    }
+}
+
+PathRig::~PathRig() {
+    main_.reset();
+    session_.reset();
+}
+
+QuoteFeed& PathRig::Feed() {
+    return main_->Quotes();
+}
+
+void PathRig::RunOnce() {
+    const std::string& bytes = fixture_.bytes;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk_) {
+        socket_->Deliver(std::string_view(bytes).substr(at, chunk_));
+        session_->ReadSocket();
+    }
+}
+
+std::size_t PathRig::FilledCells() const {
+    std::size_t n = 0;
+    for (const auto& c : cells_)
+        n += c->Filled();
+    return n;
+}
+
+std::size_t PathRig::TextsWritten() const {
+    std::size_t n = 0;
+    for (const auto& c : cells_)
+        n += c->TextsWritten();
+    return n;
+}
+
+} // namespace velq::bench

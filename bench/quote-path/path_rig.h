@@ -1,0 +1,81 @@
+#pragma once
+// The client's own quote path, assembled as the program assembles it, fed from memory in
+// place of a socket: ServiceSession (framing, compressed lines, dispatch) -> TMainLineHandler
+// -> QuoteFeed (decoding) -> a TRowObj per instrument whose cells keep their values and write
+// their texts when a value changes, as a grid does.
+#include "diagnostics/connection_log.h"
+#include "service/access_server_list.h"
+#include "service/dispatcher.h"
+#include "service/main_line_handler.h"
+#include "service/row_obj.h"
+#include "service/service_session.h"
+#include "traffic_fixture.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velq::bench {
+
+// A socket whose reads return the next chunk of a capture.
+class MemorySocket;
+
+// One cell: its last value and the text written for it, in 32 bytes so that a row's cells
+// stay close together in the cache (a grid model keeps its cells as compactly).
+struct KeptCell {
+    double number = 0;
+    DisplayFormat format = DisplayFormat::Empty;
+    std::int8_t decimals = -1;
+    std::uint8_t size = 0; // kLongText: the text is in the store's list of long texts
+    char text[21] = {};
+
+    static constexpr std::uint8_t kLongText = 0xFF;
+};
+
+class CellStore final : public QuoteCellWriter {
+public:
+    explicit CellStore(const QuoteFormatter& formatter) : formatter_(formatter) {}
+    void SetCells(std::span<const QuoteCellChange> changes) override;
+    std::size_t Filled() const;
+    std::size_t TextsWritten() const { return texts_written_; }
+
+private:
+    KeptCell& CellOf(const QuoteCellChange& change, int& key);
+    std::string_view TextOf(const KeptCell& cell, int key) const;
+
+    const QuoteFormatter& formatter_;
+    std::array<KeptCell, static_cast<std::size_t>(QuoteColumn::Count)> named_;
+    std::vector<KeptCell> catalogue_;
+    std::map<int, std::string> long_texts_; // by cell key
+    std::size_t texts_written_ = 0;
+};
+
+class PathRig : private SessionHost {
+public:
+    // `chunk` bytes per socket read.
+    PathRig(const TrafficFixture& fixture, std::size_t chunk);
+    ~PathRig() override;
+
+    // Every byte of the capture through the session once.
+    void RunOnce();
+
+    QuoteFeed& Feed();
+    std::size_t FilledCells() const;
+    std::size_t TextsWritten() const;
+
+private:
+    const TrafficFixture& fixture_;
+    std::size_t chunk_;
+    MemorySocket* socket_ = nullptr;
+    ConnectionLog log_;
+    TDispatcher dispatcher_;
+    TListaAccessServers servers_;
+    std::unique_ptr<ServiceSession> session_;
+    std::unique_ptr<TMainLineHandler> main_;
+    std::vector<std::unique_ptr<TRowObj>> rows_;
+    std::vector<std::unique_ptr<CellStore>> cells_;
+};
+
+} // namespace velq::bench

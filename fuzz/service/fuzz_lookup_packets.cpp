@@ -1,0 +1,30 @@
+// Answers of the start-up lookups (any bytes as an XML data packet) into the quote feed's
+// context, then a line that uses every list they fill.
+#include "service/data_packet.h"
+#include "service/quote_feed.h"
+#include "service/row_obj.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace velq;
+    const std::string_view xml(reinterpret_cast<const char*>(data), size);
+    DataTable table;
+    std::string why;
+    if (!ReadDataPacket(xml, table, why))
+        return 0;
+    QuoteFeed feed;
+    feed.MutableContext().now = 45306.4375;
+    feed.SetPhaseNames(table);
+    feed.SetGroups(table);
+    const std::size_t columns = feed.SetColumnDefinitions(table);
+    if (columns != 0 && feed.Context().columns.size() != columns)
+        __builtin_trap();
+    TRowObj row("X", false, "");
+    feed.Rows().Add(&row);
+    feed.HandleQuoteLine("aXvNvAwEEQwFG1wGS1wHAZx01MTAx021E5x03EURx04Yr1");
+    feed.HandleQuoteLine("aYr2");
+    return 0;
+}

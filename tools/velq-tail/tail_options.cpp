@@ -1,0 +1,255 @@
+#include "tail_options.h"
+
+#include "base/name_guard.h"
+#include "base/numbers.h"
+
+#include <string_view>
+
+namespace velq::tail {
+
+namespace {
+
+bool ValidServer(const std::string& entry) {
+    const std::size_t colon = entry.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    for (char c : entry.substr(0, colon))
+        if (static_cast<unsigned char>(c) <= ' ' || c == '=' || c == '|')
+            return false;
+    const auto port = ParseInt(std::string_view(entry).substr(colon + 1));
+    return port && *port > 0 && *port < 65536;
+}
+
+// "--name=value" or "--name value".
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i,
+               const std::string& inline_value, bool has_inline, std::string& value,
+               std::string& error) {
+    if (has_inline) {
+        value = inline_value;
+        return true;
+    }
+    if (i + 1 >= args.size()) {
+        error = "option " + args[i] + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+} // namespace
+
+bool IsSubscribableCode(const std::string& code) {
+    std::string_view c = code;
+    if (!c.empty() && c.back() == '!')
+        c.remove_suffix(1);
+    if (!IsSafeCode(c))
+        return false;
+    if (c.front() == '+' || c.front() == '-')
+        return false;
+    return c.find_first_of("*!") == std::string_view::npos;
+}
+
+bool ParseTailOptions(const std::vector<std::string>& args, TailOptions& out, std::string& error) {
+    out = TailOptions{};
+    bool only_codes = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (only_codes || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (!IsSubscribableCode(arg)) {
+                error = "not an instrument code: \"" + arg + "\"";
+                return false;
+            }
+            out.codes.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            only_codes = true;
+            continue;
+        }
+        std::string name = arg;
+        std::string inline_value;
+        bool has_inline = false;
+        if (const std::size_t eq = arg.find('=');
+            arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            inline_value = arg.substr(eq + 1);
+            has_inline = true;
+        }
+        auto flag = [&](bool& target) {
+            if (has_inline) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        std::string value;
+        if (name == "-h" || name == "--help") {
+            if (!flag(out.help))
+                return false;
+        } else if (name == "--version") {
+            if (!flag(out.version))
+                return false;
+        } else if (name == "--json") {
+            if (!flag(out.json))
+                return false;
+        } else if (name == "--book") {
+            if (!flag(out.book))
+                return false;
+        } else if (name == "-v" || name == "--verbose") {
+            if (!flag(out.verbose))
+                return false;
+        } else if (name == "--ask-password") {
+            if (!flag(out.ask_password))
+                return false;
+        } else if (name == "-s" || name == "--server") {
+            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+                return false;
+            if (!ValidServer(value)) {
+                error = "--server wants HOST:PORT, not \"" + value + "\"";
+                return false;
+            }
+            out.servers.push_back(value);
+        } else if (name == "-u" || name == "--user") {
+            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+                return false;
+            const std::size_t at = value.find('@');
+            out.user = value.substr(0, at);
+            if (at != std::string::npos)
+                out.domain = value.substr(at + 1);
+            if (out.user.empty() || out.user.find_first_of("@|: \t") != std::string::npos ||
+                out.domain.find_first_of("@|: \t") != std::string::npos) {
+                error = "--user wants USER or USER@DOMAIN, not \"" + value + "\"";
+                return false;
+            }
+        } else if (name == "-d" || name == "--domain") {
+            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+                return false;
+            if (value.empty() || value.find_first_of("@|: \t") != std::string::npos) {
+                error = "--domain wants a domain name, not \"" + value + "\"";
+                return false;
+            }
+            out.domain = value;
+        } else if (name == "-n" || name == "--count") {
+            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+                return false;
+            const auto n = ParseInt(value);
+            if (!n || *n <= 0) {
+                error = "--count wants a positive number, not \"" + value + "\"";
+                return false;
+            }
+            out.count = static_cast<std::uint64_t>(*n);
+        } else if (name == "--settings-folder") {
+            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+                return false;
+            out.settings_folder = value;
+        } else if (name == "--settings") {
+            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+                return false;
+            out.settings_file = value;
+        } else if (name == "--record") {
+            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+                return false;
+            if (value.empty()) {
+                error = "--record wants a file name";
+                return false;
+            }
+            out.record_file = value;
+        } else if (name == "--separators") {
+            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+                return false;
+            bool bad_char = false;
+            for (char c : value)
+                bad_char = bad_char || c < '!' || c > '~' || (c >= '0' && c <= '9');
+            if (value.empty() || value.size() > 2 || bad_char ||
+                (value.size() == 2 && value[0] == value[1])) {
+                error = "--separators wants the decimal separator and an optional thousands "
+                        "separator, such as \",.\" or \".\"";
+                return false;
+            }
+            out.separators = value;
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    if (out.help || out.version)
+        return true;
+    if (out.codes.empty()) {
+        error = "no instrument code given";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> SubscriptionCodes(const TailOptions& options) {
+    std::vector<std::string> codes;
+    for (const std::string& code : options.codes) {
+        std::string c = code;
+        if (options.book && c.back() != '!')
+            c += '!';
+        bool seen = false;
+        for (const std::string& other : codes)
+            seen = seen || other == c;
+        if (!seen)
+            codes.push_back(c);
+    }
+    return codes;
+}
+
+std::string FullSubscriptionLine(const std::string& verb, const std::vector<std::string>& codes) {
+    std::string line = verb + "-*";
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        line += (i == 0 ? ",+" : ",") + codes[i];
+    return line;
+}
+
+const char* TailUsage() {
+    return R"(Usage: velq-tail [OPTIONS] CODE...
+
+Logs in to the quote service as the Velquote program does, subscribes the instrument codes
+given and prints every field update as it arrives, until interrupted (Ctrl+C) or until
+--count records have been printed.
+
+Each update is one line. By default the columns are tab-separated:
+  code  field  value  text  detail
+value is the decoded number with '.' as decimal separator (or the code behind a text), text
+is what the program's grid shows, detail the trend mark of a last price, the phase letter,
+the book side and level or the catalogue column. With --json every line is a JSON object
+with the keys code, field, value, text and, when they apply, mark, level, raw, column, book.
+
+Options:
+  -s, --server HOST:PORT   access server to log in to (repeatable; default: the servers
+                           of the settings file, as the program uses them)
+  -u, --user USER[@DOMAIN] service user (default: the user stored by the program)
+  -d, --domain DOMAIN      login domain (default: LoginDomain of the settings, else VLQ)
+      --ask-password       ask for the password even when one is stored
+  -n, --count N            stop after N records (one record: one instrument's update)
+      --book               ask the book of every code (or end a code with '!')
+      --json               JSON lines instead of tab-separated columns
+      --separators DT      decimal and thousands separator of the texts, such as ",."
+                           (default: the system's, as the program shows them)
+      --settings-folder DIR  data folder of the program, as its /Settings= (default:
+                           $XDG_DATA_HOME/velquote, usually ~/.local/share/velquote)
+      --settings FILE      settings file (default: velqapp.ini in the data folder)
+      --record FILE        also write the raw bytes received from the data server to FILE
+                           (for test fixtures; written when velq-tail ends)
+  -v, --verbose            show the connection monitor on stderr (passwords masked)
+  -h, --help               this text
+      --version            the program's version
+
+Credentials come from where the program keeps them (the desktop keyring, or the user-only
+file of the data folder when no keyring runs or VELQ_NO_KEYRING is set). When none are
+stored for the user, the password is asked on the terminal without echo; when standard
+input is not a terminal, it is read from its first line. It is never taken from the command
+line.
+
+Connection progress and errors go to stderr. Exit status: 0 done or interrupted, 1 bad
+command line or setup, 2 login refused or the service's reference data unavailable.
+
+Example:
+  velq-tail --server 127.0.0.1:40123 --user demo@VLQ --count 20 11_TAALN 11_NELDO!
+)";
+}
+
+} // namespace velq::tail
