@@ -88,7 +88,7 @@ void LineDecoder::BookValues(const WireNumber* values, std::size_t count, bool w
     const WireNumber* v = values;
     if (count < total) {
         for (std::size_t i = 0; i < total; ++i) // missing values read as 0
-            padded[i] = i < count ? values[i] : WireNumber{0, WireNumberStatus::Ok, 0, 0};
+            padded[i] = i < count ? values[i] : WireNumber{0, 0, 0, WireNumberStatus::Ok};
         v = padded;
     }
     EnsureRoom(5, 0, 1);

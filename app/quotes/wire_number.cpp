@@ -104,10 +104,10 @@ WireNumber ParseRewritten(const char* s, std::size_t n) {
         return {};
     if (exact && decimals <= 22 && mantissa < (std::uint64_t{1} << 53)) {
         const double v = static_cast<double>(mantissa) / detail::kPow10[decimals];
-        return {negative ? -v : v, WireNumberStatus::Ok};
+        return {negative ? -v : v, 0, -1, WireNumberStatus::Ok};
     }
     if (const auto v = ParseDouble(std::string_view(s, n)))
-        return {*v, WireNumberStatus::Ok};
+        return {*v, 0, -1, WireNumberStatus::Ok};
     return {};
 }
 
@@ -120,9 +120,9 @@ WireNumber ReadWireNumberSlow(std::string_view payload, char lead) {
     std::size_t len = 0;
     const char lead_text[1] = {lead};
     if (lead != '\0' && !RewriteInto(std::string_view(lead_text, 1), buf, len, sizeof buf))
-        return {0, WireNumberStatus::Overlong};
+        return {0, 0, -1, WireNumberStatus::Overlong};
     if (!RewriteInto(payload, buf, len, sizeof buf))
-        return {0, WireNumberStatus::Overlong};
+        return {0, 0, -1, WireNumberStatus::Overlong};
     return ParseRewritten(buf, len);
 }
 

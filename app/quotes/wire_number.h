@@ -14,7 +14,7 @@
 
 namespace velq {
 
-enum class WireNumberStatus {
+enum class WireNumberStatus : std::uint8_t {
     Ok,         // a number
     Unreadable, // empty or not a number: reads as 0
     Overlong,   // longer than any sensible number once rewritten: the caller drops the field
@@ -22,11 +22,11 @@ enum class WireNumberStatus {
 
 struct WireNumber {
     double value = 0;
-    WireNumberStatus status = WireNumberStatus::Unreadable;
     // For the common shape (unsigned, at most 15 digits) the exact decimal form as well:
     // value == digits / 10^decimals. decimals is -1 when it is not known.
     std::uint64_t digits = 0;
     int decimals = -1;
+    WireNumberStatus status = WireNumberStatus::Unreadable;
 };
 
 // Longest rewritten text that is still read as a number.

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -70,11 +71,15 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     main_handler_ = std::make_unique<TMainLineHandler>(*session_, dispatcher_, &log_, f.work_dir);
     main_handler_->SetObserver(this);
     main_handler_->SetSink(this);
-    main_handler_->SetQuoteHandler(&quote_handler_);
-    quote_handler_.sinks().Add(&grid_sink_);
-    quote_handler_.sinks().SetFailureHandler([this](std::size_t, const std::string& what) {
-        log_.LogEvent("ERR", "quote consumer: " + what);
-    });
+    // One quote path for the whole program: the session's feed, with the user's separators.
+    QuoteFeed& quotes = main_handler_->Quotes();
+    const QLocale locale = QLocale::system();
+    const auto narrow = [](const QString& s, char fallback) {
+        return s.size() == 1 && s[0].unicode() < 0x80 ? static_cast<char>(s[0].unicode())
+                                                      : fallback;
+    };
+    quotes.SetSeparators(narrow(locale.decimalPoint(), ','), narrow(locale.groupSeparator(), '.'));
+    quotes.Sinks().Add(&grid_sink_);
     table_port_ = std::make_unique<SessionTablePort>(
         dispatcher_, [this](std::string_view line, bool crlf) { session_->SendLine(line, crlf); });
     active_set_ = std::make_unique<ActiveSetDriver>(*table_port_, this);
@@ -104,7 +109,7 @@ TFormVelquote::~TFormVelquote() {
     if (table_controller_)
         grid_sink_.RemoveFeed(&table_controller_->rows());
     table_controller_.reset();
-    main_handler_->SetQuoteHandler(nullptr);
+    main_handler_->Quotes().Sinks().Remove(&grid_sink_);
     main_handler_->SetSink(nullptr);
     lookup_.reset();
     main_handler_.reset();

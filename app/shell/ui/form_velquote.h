@@ -7,6 +7,7 @@
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
 #include "service/main_line_handler.h"
+#include "service/quote_feed.h"
 #include "service/service_session.h"
 #include "service/sql_query.h"
 #include "shell/app_folders.h"
@@ -15,7 +16,6 @@
 #include "shell/credential_store.h"
 #include "shell/macros.h"
 #include "shell/ui/preferences_dialog.h"
-#include "shell/ui/quote_decoding_handler.h"
 #include "shell/ui/table_session_port.h"
 #include "tables/active_set_driver.h"
 #include "tables/column_catalogue.h"
@@ -161,7 +161,6 @@ private:
     QLabel* panel_message_ = nullptr;
     QPointer<QDialog> login_dialog_;
 
-    QuoteDecodingHandler quote_handler_;
     QuoteGridSink grid_sink_;
     ColumnCatalogue catalogue_;
     SubsetCache subset_cache_;

@@ -98,7 +98,7 @@ void TFormVelquote::PrepareTables(const std::string& user_dir) {
 
 void TFormVelquote::CatalogueLoaded() {
     catalogue_ = ColumnCatalogue::FromRows(LookupRowsOf(column_definitions_));
-    quote_handler_.SetColumns(column_definitions_);
+    main_handler_->Quotes().SetColumnDefinitions(column_definitions_);
     grid_sink_.SetCatalogue(catalogue_);
     if (!table_controller_ || grid_view_)
         return;
