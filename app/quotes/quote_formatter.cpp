@@ -19,44 +19,33 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-std::size_t DigitCount(std::uint64_t v) {
-    std::size_t n = 1;
-    while (v >= 10) {
-        v /= 10;
-        ++n;
-    }
-    return n;
-}
+// Digits are written backwards into a small buffer that ends kDigitEnd bytes in, so that
+// CopyShort may read whole words past them.
+constexpr std::size_t kDigitEnd = 24;
+constexpr std::size_t kDigitRoom = kDigitEnd + 8;
 
-std::size_t WriteUnsigned(std::uint64_t v, char* out) {
-    const std::size_t len = DigitCount(v);
-    char* p = out + len;
+// The decimal digits of v, written backwards to end at `end`; returns where they start.
+char* DigitsBackward(std::uint64_t v, char* end) {
     while (v >= 100) {
         const auto pair = static_cast<std::size_t>(v % 100) * 2;
         v /= 100;
-        *--p = kDigitPairs[pair + 1];
-        *--p = kDigitPairs[pair];
+        end -= 2;
+        std::memcpy(end, kDigitPairs + pair, 2);
     }
     if (v >= 10) {
-        *--p = kDigitPairs[v * 2 + 1];
-        *--p = kDigitPairs[v * 2];
+        end -= 2;
+        std::memcpy(end, kDigitPairs + v * 2, 2);
     } else {
-        *--p = static_cast<char>('0' + v);
+        *--end = static_cast<char>('0' + v);
     }
-    return len;
+    return end;
 }
 
-// Whole part and `Decimals` fraction digits of n / 10^Decimals; constant divisors keep the
-// hardware divide off the hot path.
-template <int Decimals>
-std::size_t SplitScaled(std::uint64_t n, char* int_digits, char* frac_digits) {
-    constexpr std::uint64_t scale = Decimals == 4 ? 10000 : 100;
-    std::uint64_t frac = n % scale;
-    for (int i = Decimals - 1; i >= 0; --i) {
-        frac_digits[i] = static_cast<char>('0' + frac % 10);
-        frac /= 10;
-    }
-    return WriteUnsigned(n / scale, int_digits);
+// Copies n bytes eight at a time: the source has a word of room after them, and the output
+// its kMaxDisplayText bytes, so short texts need no library call.
+void CopyShort(char* out, const char* from, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 8)
+        std::memcpy(out + i, from + i, 8);
 }
 
 void TwoDigits(int v, char* out) {
@@ -66,6 +55,35 @@ void TwoDigits(int v, char* out) {
 
 } // namespace
 
+std::size_t QuoteFormatter::Compose(char sign, const char* int_digits, std::size_t int_len,
+                                    const char* frac, std::size_t frac_len, bool group,
+                                    char* out) const {
+    std::size_t pos = 0;
+    if (sign != '\0')
+        out[pos++] = sign;
+    if (!group || thousands_ == '\0' || int_len <= 3) {
+        CopyShort(out + pos, int_digits, int_len);
+        pos += int_len;
+    } else {
+        std::size_t first = int_len % 3;
+        if (first == 0)
+            first = 3;
+        CopyShort(out + pos, int_digits, first);
+        pos += first;
+        for (std::size_t i = first; i < int_len; i += 3) {
+            out[pos++] = thousands_;
+            CopyShort(out + pos, int_digits + i, 3);
+            pos += 3;
+        }
+    }
+    if (frac_len > 0) {
+        out[pos++] = decimal_;
+        CopyShort(out + pos, frac, frac_len);
+        pos += frac_len;
+    }
+    return pos;
+}
+
 // Integer and fraction digits of |value| rounded to `decimals`, then sign, grouping, separator.
 std::size_t QuoteFormatter::Fixed(double value, int decimals, bool trim, Plus plus, bool group,
                                   char* out) const {
@@ -73,8 +91,8 @@ std::size_t QuoteFormatter::Fixed(double value, int decimals, bool trim, Plus pl
         return 0;
     const bool negative = value < 0;
     const double magnitude = std::fabs(value);
-    std::size_t pos = 0;
     if (magnitude >= kHugeValue) {
+        std::size_t pos = 0;
         const std::string text = FormatDouble(value);
         if (!negative && plus != Plus::Never)
             out[pos++] = '+';
@@ -82,53 +100,47 @@ std::size_t QuoteFormatter::Fixed(double value, int decimals, bool trim, Plus pl
         return pos + text.size();
     }
 
-    char int_digits[24];
-    std::size_t int_len = 0;
-    char frac_digits[8];
+    // The digits of the rounded value, the last `decimals` of them after the point.
+    char buf[kDigitRoom] = {};
+    char* const end = buf + kDigitEnd;
+    char* start = nullptr;
+    const auto frac_digits = static_cast<std::size_t>(decimals);
     const double scaled = magnitude * kScale[decimals];
-    // Truncation instead of floor(): no library call on the hot path.
-    const auto below = scaled < 1e15 ? static_cast<std::uint64_t>(scaled) : 0;
+    // Truncation instead of floor(): no library call on the hot path (and through a signed
+    // integer, which is one instruction).
+    const std::int64_t below = scaled < 1e15 ? static_cast<std::int64_t>(scaled) : 0;
     const double rest = scaled - static_cast<double>(below);
     if (scaled < 1e15 && std::fabs(rest - 0.5) > 1e-6) {
         // Not near a tie: the binary product rounds the same way as the decimal value.
-        const std::uint64_t n = below + (rest > 0.5 ? 1 : 0);
-        int_len = decimals == 4 ? SplitScaled<4>(n, int_digits, frac_digits)
-                                : SplitScaled<2>(n, int_digits, frac_digits);
+        start = DigitsBackward(static_cast<std::uint64_t>(below + (rest > 0.5 ? 1 : 0)), end);
+        while (static_cast<std::size_t>(end - start) < frac_digits + 1)
+            *--start = '0';
     } else {
         // Ties and large values: round the shortest decimal form, as a reader of it expects.
         const std::string text = FormatFixed(magnitude, decimals);
         const std::size_t point = decimals > 0 ? text.find('.') : text.size();
-        int_len = point;
-        std::memcpy(int_digits, text.data(), int_len);
-        for (int i = 0; i < decimals; ++i)
-            frac_digits[i] = text[point + 1 + static_cast<std::size_t>(i)];
+        start = end - frac_digits - point;
+        std::memcpy(start, text.data(), point);
+        std::memcpy(end - frac_digits, text.data() + point + 1, frac_digits);
     }
+    const std::size_t int_len = static_cast<std::size_t>(end - start) - frac_digits;
+    const char* const frac = end - frac_digits;
 
-    int frac_len = decimals;
+    std::size_t frac_len = frac_digits;
     if (trim) {
-        while (frac_len > 0 && frac_digits[frac_len - 1] == '0')
+        while (frac_len > 0 && frac[frac_len - 1] == '0')
             --frac_len;
     }
     // A value that rounds to nothing carries no minus sign.
-    bool zero = int_len == 1 && int_digits[0] == '0';
-    for (int i = 0; zero && i < decimals; ++i)
-        zero = frac_digits[i] == '0';
+    bool zero = int_len == 1 && start[0] == '0';
+    for (std::size_t i = 0; zero && i < frac_digits; ++i)
+        zero = frac[i] == '0';
+    char sign = '\0';
     if (negative && !zero)
-        out[pos++] = '-';
+        sign = '-';
     else if ((plus == Plus::UnlessNegative) || (plus == Plus::WhenPositive && !zero))
-        out[pos++] = '+';
-
-    for (std::size_t i = 0; i < int_len; ++i) {
-        if (group && thousands_ != '\0' && i > 0 && (int_len - i) % 3 == 0)
-            out[pos++] = thousands_;
-        out[pos++] = int_digits[i];
-    }
-    if (frac_len > 0) {
-        out[pos++] = decimal_;
-        std::memcpy(out + pos, frac_digits, static_cast<std::size_t>(frac_len));
-        pos += static_cast<std::size_t>(frac_len);
-    }
-    return pos;
+        sign = '+';
+    return Compose(sign, start, int_len, frac, frac_len, group, out);
 }
 
 std::size_t QuoteFormatter::Number(double value, char* out) const {
@@ -147,34 +159,14 @@ std::size_t QuoteFormatter::Number(double value, std::uint64_t digits, int decim
         digits /= 10;
         --decimals;
     }
-    char all[24];
-    const std::size_t len = WriteUnsigned(digits, all);
     const auto frac_len = static_cast<std::size_t>(decimals);
-    std::size_t pos = 0;
-    if (len <= frac_len) {
-        out[pos++] = '0';
-    } else {
-        const std::size_t int_len = len - frac_len;
-        if (thousands_ == '\0' || int_len <= 3) {
-            std::memcpy(out, all, int_len);
-            pos = int_len;
-        } else {
-            for (std::size_t i = 0; i < int_len; ++i) {
-                if (i > 0 && (int_len - i) % 3 == 0)
-                    out[pos++] = thousands_;
-                out[pos++] = all[i];
-            }
-        }
-    }
-    if (frac_len > 0) {
-        out[pos++] = decimal_;
-        for (std::size_t i = len; i < frac_len; ++i)
-            out[pos++] = '0';
-        const std::size_t from = len > frac_len ? len - frac_len : 0;
-        std::memcpy(out + pos, all + from, len - from);
-        pos += len - from;
-    }
-    return pos;
+    char buf[kDigitRoom] = {};
+    char* const end = buf + kDigitEnd;
+    char* start = DigitsBackward(digits, end);
+    while (static_cast<std::size_t>(end - start) < frac_len + 1)
+        *--start = '0'; // 0.05: a zero before the point and after it
+    const std::size_t int_len = static_cast<std::size_t>(end - start) - frac_len;
+    return Compose('\0', start, int_len, end - frac_len, frac_len, true, out);
 }
 
 std::string_view QuoteFormatter::Format(const DisplayValue& v, char* out) const {

@@ -22,7 +22,8 @@ public:
     char decimal_separator() const { return decimal_; }
     char thousands_separator() const { return thousands_; }
 
-    // The functions below write at most kMaxDisplayText bytes at `out` and return the length.
+    // The functions below take `out` with room for kMaxDisplayText bytes (bytes past the text
+    // may be overwritten) and return the length of the text.
 
     // The text of a display value: a Text value's own text, anything else written at `out`.
     std::string_view Format(const DisplayValue& value, char* out) const;
@@ -51,6 +52,10 @@ private:
     enum class Plus { Never, UnlessNegative, WhenPositive };
     std::size_t Fixed(double value, int decimals, bool trim, Plus plus, bool group,
                       char* out) const;
+    // Sign ('\0' for none), integer digits (grouped when asked), separator and fraction digits;
+    // both digit runs have a word of readable room after them.
+    std::size_t Compose(char sign, const char* int_digits, std::size_t int_len, const char* frac,
+                        std::size_t frac_len, bool group, char* out) const;
 
     char decimal_;
     char thousands_;
