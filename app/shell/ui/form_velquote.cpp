@@ -91,6 +91,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     move(0, 0);
     resize(1000, 650);
     BuildMenus();
+    BuildChartSide();
     panel_state_ = new QLabel(QStringLiteral("Disconnesso"), this);
     panel_second_ = new QLabel(QStringLiteral("Disconnesso"), this);
     panel_message_ = new QLabel(this);
@@ -103,6 +104,8 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
 }
 
 TFormVelquote::~TFormVelquote() {
+    // Chart windows use the dispatcher and the quote feed.
+    charts_.reset();
     // The grid refers to the controller, and the controller's requests to the dispatcher.
     delete grid_view_;
     delete grid_model_;

@@ -15,6 +15,7 @@
 #include "shell/command_line.h"
 #include "shell/credential_store.h"
 #include "shell/macros.h"
+#include "shell/ui/chart_windows.h"
 #include "shell/ui/preferences_dialog.h"
 #include "shell/ui/table_session_port.h"
 #include "tables/active_set_driver.h"
@@ -81,6 +82,9 @@ public:
     // Selects the table tab of that name; false when there is none.
     bool SelectTable(const std::string& name);
     ActiveSetDriver& ActiveSet() { return *active_set_; }
+    // Charts: the open chart windows; opening the chart of a grid row.
+    ChartWindows& Charts() { return *charts_; }
+    TFormGrafico* OpenChartOfRow(int row);
 
     // StatusMessage: the last status panel, and the splash's line when `splash` is set.
     void StatusMessage(const std::string& text, bool splash) override;
@@ -177,6 +181,14 @@ private:
     TableGridModel* grid_model_ = nullptr;
     TableGridView* grid_view_ = nullptr;
     bool filling_tabs_ = false;
+
+    // Charts (form_velquote_charts.cpp).
+    void BuildChartSide();
+    void ConnectGridToCharts();
+    void OpenSelectedChart();
+    std::unique_ptr<ChartWindows> charts_;
+    QAction* chart_action_ = nullptr;
+
 };
 
 } // namespace velq

@@ -108,6 +108,7 @@ void TFormVelquote::CatalogueLoaded() {
     pages_->addWidget(grid_view_);
     connect(grid_view_, &TableGridView::contextMenuRequested, this,
             [this](const QPoint& at) { ShowTableMenu(at); });
+    ConnectGridToCharts();
     FillTableTabs();
 }
 

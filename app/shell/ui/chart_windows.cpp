@@ -1,0 +1,125 @@
+// The chart headers go before any Qt header: the study host has a member named like a Qt
+// keyword.
+#include "shell/ui/chart_windows.h"
+
+#include "base/name_guard.h"
+#include "base/ole_date.h"
+#include "charts/chart_data_link.h"
+#include "charts/ui/form_grafico.h"
+#include "quotes/quote_sink_list.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace velq {
+namespace {
+
+double NowOle() {
+    const QDateTime now = QDateTime::currentDateTime();
+    DateTimeParts p;
+    p.year = now.date().year();
+    p.month = now.date().month();
+    p.day = now.date().day();
+    p.hour = now.time().hour();
+    p.minute = now.time().minute();
+    p.second = now.time().second();
+    return EncodeOleDate(p).value_or(0);
+}
+
+bool SameCode(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
+    });
+}
+
+} // namespace
+
+ChartWindows::ChartWindows(Setup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)),
+      link_(std::make_unique<ChartDataLink>(
+          *setup_.dispatcher,
+          [this](std::string_view line) { return setup_.send && setup_.send(line); }, NowOle)),
+      feed_([this](std::string_view code, const double* price, const double* quantity,
+                   const double* time) { link_->LiveTrade(code, price, quantity, time); }) {
+    link_->Monitor = setup_.monitor;
+    if (setup_.quotes != nullptr)
+        setup_.quotes->Add(&feed_);
+}
+
+ChartWindows::~ChartWindows() {
+    if (setup_.quotes != nullptr)
+        setup_.quotes->Remove(&feed_);
+    // The windows refer to the link and the study types: they go first.
+    for (Open_& w : windows_)
+        delete w.window.data();
+    windows_.clear();
+}
+
+const TTypeManager& ChartWindows::Types() {
+    if (!types_) {
+        types_ = std::make_unique<TTypeManager>(setup_.prog_dir, 999);
+        if (!types_->Messages().empty() && setup_.load_messages)
+            setup_.load_messages(types_->Messages());
+    }
+    return *types_;
+}
+
+void ChartWindows::Forget() {
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                  [](const Open_& w) { return w.window.isNull(); }),
+                   windows_.end());
+}
+
+TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& description) {
+    if (!IsSafeCode(code))
+        return nullptr;
+    Forget();
+    for (Open_& w : windows_) {
+        if (SameCode(w.code, code)) {
+            w.window->showNormal();
+            w.window->raise();
+            w.window->activateWindow();
+            return w.window.data();
+        }
+    }
+    TGrafInterface iface;
+    iface.Code = code;
+    iface.Description = description;
+    iface.DataFolder = setup_.data_dir;
+    iface.SaveFolder = setup_.data_dir;
+    iface.Advanced = setup_.advanced;
+    iface.Types = &Types();
+    iface.Link = link_.get();
+    iface.Today = NowOle;
+    iface.Ask = setup_.ask;
+    auto* form = new TFormGrafico(std::move(iface));
+    // A closed chart has sent its close notice; nothing of it is kept.
+    form->setAttribute(Qt::WA_DeleteOnClose, true);
+    windows_.push_back({form, code});
+    form->show();
+    return form;
+}
+
+std::vector<std::string> ChartWindows::WatchedCodes() const {
+    std::vector<std::string> codes;
+    // Every security of every open chart, minimized ones too: their histories keep growing.
+    for (const Open_& w : windows_) {
+        if (w.window.isNull())
+            continue;
+        for (std::string& code : w.window->Manager().SecurityCodes())
+            if (std::none_of(codes.begin(), codes.end(),
+                             [&](const std::string& c) { return SameCode(c, code); }))
+                codes.push_back(std::move(code));
+    }
+    return codes;
+}
+
+std::vector<TFormGrafico*> ChartWindows::Windows() const {
+    std::vector<TFormGrafico*> out;
+    for (const Open_& w : windows_)
+        if (!w.window.isNull())
+            out.push_back(w.window.data());
+    return out;
+}
+
+} // namespace velq
