@@ -29,6 +29,8 @@ void ApplyPriceStyle(TStudioManager& manager, PriceStyle style) {
         wanted = VELQ_LINE_CANDLE;
     else if (style == PriceStyle::Area)
         wanted = VELQ_LINE_AREA;
+    else if (style == PriceStyle::PointFigure)
+        wanted = VELQ_LINE_POINT_FIGURE;
     for (std::size_t i = 0; i < manager.StudyCount(); ++i) {
         TStudio& s = *manager.StudyAt(i);
         if (!s.IsSecurity() || s.ValueType() != 0)

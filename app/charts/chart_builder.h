@@ -7,7 +7,7 @@
 namespace velq {
 
 // Security representation of the chart type switch: which kind of price series shows.
-enum class PriceStyle { Line, Candles, Bars, Area };
+enum class PriceStyle { Line, Candles, Bars, Area, PointFigure };
 
 SeriesKind KindOfLine(int line_kind, PriceStyle style);
 

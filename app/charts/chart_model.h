@@ -84,6 +84,21 @@ public:
 
     double XToPixel(double x) const;
     double PixelToX(double px) const;
+
+    // The second horizontal axis: point-and-figure and horizontal-bar series count their
+    // own x (column numbers, bar lengths) over the same plot width.
+    static bool OwnXAxis(SeriesKind kind) {
+        return kind == SeriesKind::PointFigure || kind == SeriesKind::HorizBar;
+    }
+    void SetSecondXRange(double lo, double hi);
+    double X2Min() const { return x2_min_; }
+    double X2Max() const { return x2_max_; }
+    // Extent of the second axis's visible series; false when they hold nothing.
+    bool SecondDataXRange(double& lo, double& hi) const;
+    double SecondXToPixel(double x) const;
+    double PixelToSecondX(double px) const;
+    // x of series i to a pixel column on the axis it uses.
+    double SeriesXToPixel(int i, double x) const;
     // Pixel rows of an axis's pane: top and bottom (bottom > top unless the plot is empty).
     double AxisTop(int axis) const;
     double AxisBottom(int axis) const;
@@ -107,6 +122,8 @@ private:
         // Extremes of y, and of high and low for candles; refreshed lazily.
         mutable RangeExtremes y, high, low;
         mutable std::size_t seen = 0;
+        // x of point k is x[0] + k (the compact axis): columns are found by arithmetic.
+        mutable bool uniform = false;
     };
     void Refresh(const Entry& e) const;
     RangeExtremes::Result RangeMinMax(const Entry& e, std::size_t first, std::size_t last) const;
@@ -115,6 +132,7 @@ private:
     std::vector<VerticalAxis> axes_;
     std::vector<Entry> series_;
     double x_min_ = 0, x_max_ = 1;
+    double x2_min_ = 0, x2_max_ = 1;
 };
 
 } // namespace velq

@@ -102,4 +102,36 @@ RangeExtremes::Result RangeExtremes::Query(const std::vector<double>& values, st
     return r;
 }
 
+std::size_t RangeExtremes::LevelFor(std::size_t span) const {
+    std::size_t level = 0;
+    while (level < levels_.size() && BlockSize(level + 1) <= span)
+        ++level;
+    return level;
+}
+
+std::size_t RangeExtremes::BlockCount(const std::vector<double>& values, std::size_t level) const {
+    if (level == 0)
+        return values.size();
+    return level <= levels_.size() ? levels_[level - 1].min.size() : 0;
+}
+
+RangeExtremes::Result RangeExtremes::Blocks(const std::vector<double>& values, std::size_t level,
+                                            std::size_t b0, std::size_t b1) const {
+    Result r;
+    b1 = std::min(b1, BlockCount(values, level));
+    if (b0 >= b1)
+        return r;
+    const double* mins = level == 0 ? values.data() : levels_[level - 1].min.data();
+    const double* maxs = level == 0 ? values.data() : levels_[level - 1].max.data();
+    double mn = mins[b0], mx = maxs[b0];
+    for (std::size_t b = b0 + 1; b < b1; ++b) {
+        mn = mins[b] < mn ? mins[b] : mn;
+        mx = maxs[b] > mx ? maxs[b] : mx;
+    }
+    r.min = mn;
+    r.max = mx;
+    r.any = true;
+    return r;
+}
+
 } // namespace velq

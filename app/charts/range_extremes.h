@@ -21,6 +21,17 @@ public:
     // Extremes of values[first..last] (inclusive); `values` is the column last updated.
     Result Query(const std::vector<double>& values, std::size_t first, std::size_t last) const;
 
+    // The coarsest level whose blocks hold at most `span` values (0: the values), and the
+    // size of its blocks.
+    std::size_t LevelFor(std::size_t span) const;
+    static std::size_t BlockSize(std::size_t level) { return std::size_t{1} << (kShift * level); }
+    // Number of whole blocks a level holds.
+    std::size_t BlockCount(const std::vector<double>& values, std::size_t level) const;
+    // Extremes of the whole blocks b0..b1-1 of a level: one contiguous pass, so a frame
+    // that tiles its pixel columns on block boundaries reads each block once.
+    Result Blocks(const std::vector<double>& values, std::size_t level, std::size_t b0,
+                  std::size_t b1) const;
+
 private:
     static constexpr std::size_t kShift = 2; // 4 values a block
     struct Level {

@@ -235,8 +235,8 @@ bool TStudioManager::DependsOn(const TStudio& study, const TStudio& source) cons
         if (std::find(seen.begin(), seen.end(), s) != seen.end())
             continue;
         seen.push_back(s);
-        for (std::size_t k = 1; k < s->Host->slots.size(); ++k) {
-            const StudySlot& slot = s->Host->slots[k];
+        for (std::size_t k = 1; k < s->Host->slot_table.size(); ++k) {
+            const StudySlot& slot = s->Host->slot_table[k];
             if (slot.param < 0 || slot.series == nullptr)
                 continue;
             const TStudio* owner = Owner(slot.series);
@@ -258,8 +258,8 @@ bool TStudioManager::LinkInput(TStudio& study, std::string_view param, std::stri
 }
 
 bool TStudioManager::LinkFirstInput(TStudio& study, std::string_view series_name) {
-    for (std::size_t k = 1; k < study.Host->slots.size(); ++k) {
-        const StudySlot& slot = study.Host->slots[k];
+    for (std::size_t k = 1; k < study.Host->slot_table.size(); ++k) {
+        const StudySlot& slot = study.Host->slot_table[k];
         if (slot.param < 0)
             continue;
         const TRegParam& param = study.Host->params[static_cast<std::size_t>(slot.param)];
@@ -434,8 +434,8 @@ std::string TStudioManager::Title(const TStudio& study) const {
     if (!study.IsSecurity()) {
         const std::string number = study.Name().substr(std::min(code.size(), study.Name().size()));
         std::string source;
-        for (std::size_t k = 1; k < study.Host->slots.size(); ++k) {
-            const StudySlot& slot = study.Host->slots[k];
+        for (std::size_t k = 1; k < study.Host->slot_table.size(); ++k) {
+            const StudySlot& slot = study.Host->slot_table[k];
             if (slot.param >= 0 && slot.series != nullptr) {
                 if (const TStudio* owner = Owner(slot.series))
                     source = ShortTitle(*owner, false);
@@ -466,8 +466,8 @@ std::string TStudioManager::ShortTitle(const TStudio& study, bool with_source) c
     std::string text =
         short_name + study.Name().substr(std::min(type_code.size(), study.Name().size()));
     if (with_source && MultiSecurity())
-        for (std::size_t k = 1; k < study.Host->slots.size(); ++k) {
-            const StudySlot& slot = study.Host->slots[k];
+        for (std::size_t k = 1; k < study.Host->slot_table.size(); ++k) {
+            const StudySlot& slot = study.Host->slot_table[k];
             if (slot.param >= 0 && slot.series != nullptr) {
                 if (const TStudio* owner = Owner(slot.series))
                     text += " " + ShortTitle(*owner, false);

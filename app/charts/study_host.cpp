@@ -95,8 +95,8 @@ TRegParam* Study::FindParam(std::string_view param_name) {
 }
 
 int Study::SlotOf(std::string_view slot_name) const {
-    for (std::size_t i = 1; i < slots.size(); ++i)
-        if (slots[i].name == slot_name)
+    for (std::size_t i = 1; i < slot_table.size(); ++i)
+        if (slot_table[i].name == slot_name)
             return static_cast<int>(i);
     return 0;
 }
@@ -144,7 +144,7 @@ Study* StudyHost::AddStudy(std::string_view code, std::string_view name) {
     study->value_type = type->Record.IsSecurity ? type->Record.ValueType : 7;
     study->combine_axis = type->Record.DefaultCombineAxis != 0;
     study->other_axis = type->Record.DefaultOtherAxis != 0;
-    study->slots.emplace_back(); // slot 0
+    study->slot_table.emplace_back(); // slot 0
     CreateLines(*study);
     for (std::size_t p = 0; p < study->params.size(); ++p) {
         TRegParam& param = study->params[p];
@@ -153,10 +153,10 @@ Study* StudyHost::AddStudy(std::string_view code, std::string_view name) {
         StudySlot slot;
         slot.name = std::string(BoundedText(param.ParamName));
         slot.param = static_cast<int>(p);
-        study->slots.push_back(slot);
-        StoreFixedText(param.Value, std::to_string(study->slots.size() - 1));
+        study->slot_table.push_back(slot);
+        StoreFixedText(param.Value, std::to_string(study->slot_table.size() - 1));
     }
-    study->snapshot.resize(study->slots.size());
+    study->snapshot.resize(study->slot_table.size());
     if (study->IsSecurity())
         study->data = std::make_unique<SecurityData>();
 
@@ -198,7 +198,7 @@ void StudyHost::CreateLines(Study& study) {
         slot.name = line.line_name;
         slot.line = static_cast<int>(study.lines.size() - 1);
         slot.series = line.series;
-        study.slots.push_back(slot);
+        study.slot_table.push_back(slot);
     }
 }
 
@@ -235,9 +235,9 @@ Study* StudyHost::FromHandle(VelqStudyHandle handle) const {
 }
 
 HostSeries* StudyHost::SlotSeries(const Study& study, int slot) const {
-    if (slot <= 0 || static_cast<std::size_t>(slot) >= study.slots.size())
+    if (slot <= 0 || static_cast<std::size_t>(slot) >= study.slot_table.size())
         return nullptr;
-    return study.slots[slot].series;
+    return study.slot_table[slot].series;
 }
 
 bool StudyHost::SetParam(Study& study, std::string_view param_name, std::string_view text) {
@@ -260,7 +260,7 @@ bool StudyHost::LinkInput(Study& study, std::string_view param_name, std::string
     const int slot = study.SlotOf(param_name);
     if (slot == 0)
         return false;
-    study.slots[slot].series = series;
+    study.slot_table[slot].series = series;
     param->SourceCode = static_cast<std::uint8_t>(source_code);
     study.snapshot[slot] = LastValues{};
     return true;
@@ -276,6 +276,15 @@ void StudyHost::SetData(Study& security, SecurityData data) {
         if (line.mirror)
             line.series->Clear();
     SyncMirrors(security);
+}
+
+void StudyHost::SetTimeIsDate(bool on) {
+    options_.time_is_date = on;
+    for (Study* study : order_)
+        if (study->IsSecurity())
+            for (StudyLine& line : study->lines)
+                if (line.mirror)
+                    line.series->Clear();
 }
 
 void StudyHost::SyncMirrors(Study& security) {
@@ -396,9 +405,9 @@ void StudyHost::TakeSnapshot(Study& study) {
         }
         return;
     }
-    study.snapshot.assign(study.slots.size(), LastValues{});
-    for (std::size_t s = 1; s < study.slots.size(); ++s) {
-        const HostSeries* series = study.slots[s].series;
+    study.snapshot.assign(study.slot_table.size(), LastValues{});
+    for (std::size_t s = 1; s < study.slot_table.size(); ++s) {
+        const HostSeries* series = study.slot_table[s].series;
         if (series == nullptr || series->Empty())
             continue;
         LastValues values;
@@ -470,10 +479,10 @@ bool StudyHost::ReadValues(const Study& caller, int slot, Field field, std::int6
 }
 
 bool StudyHost::DependsOn(const Study& study, const std::vector<const Study*>& sources) const {
-    for (std::size_t s = 1; s < study.slots.size(); ++s) {
-        if (study.slots[s].param < 0 || study.slots[s].series == nullptr)
+    for (std::size_t s = 1; s < study.slot_table.size(); ++s) {
+        if (study.slot_table[s].param < 0 || study.slot_table[s].series == nullptr)
             continue;
-        const Study* owner = OwnerOf(study.slots[s].series);
+        const Study* owner = OwnerOf(study.slot_table[s].series);
         if (std::find(sources.begin(), sources.end(), owner) != sources.end())
             return true;
     }

@@ -53,7 +53,7 @@ struct Study {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;
     std::array<TRegParam, VELQ_MAX_PARAMS> params{};
-    std::vector<StudySlot> slots; // slot 0 is never used
+    std::vector<StudySlot> slot_table; // slot 0 is never used (not "slots": a Qt keyword)
     std::vector<StudyLine> lines;
     std::unique_ptr<SecurityData> data; // security studies
     int study_counter = 0;
@@ -96,6 +96,9 @@ public:
     bool RemoveStudy(Study* study);
     Study* FindStudy(std::string_view name) const;
     std::size_t StudyCount() const { return order_.size(); }
+    // Switches the x of security points between dates and point numbers; the mirrored
+    // price lines are emptied, so the next recomputation rewrites every point.
+    void SetTimeIsDate(bool on);
     Study* StudyAt(std::size_t i) const { return i < order_.size() ? order_[i] : nullptr; }
 
     HostSeries* FindSeries(std::string_view series_name) const;

@@ -91,8 +91,14 @@ static std::string Stamp() {
 }
 
 void ConnectionLog::LogIncoming(std::string_view line) {
-    const std::string masked = MaskWelcomeLine(line);
-    if (show_incoming_)
+    // Quote lines arrive by the thousand a second: nothing is copied unless something keeps it.
+    const bool show = show_incoming_ && visible_;
+    if (!show && file_ == nullptr)
+        return;
+    // Neither record keeps more than this; the token of a welcome line follows its ']', so a
+    // cut line is masked as safely as a whole one.
+    const std::string masked = MaskWelcomeLine(line.substr(0, kDisplayCut));
+    if (show)
         Show("<" + masked);
     if (file_ != nullptr) {
         std::string text = Stamp() + " < " + masked;
@@ -103,8 +109,11 @@ void ConnectionLog::LogIncoming(std::string_view line) {
 }
 
 void ConnectionLog::LogOutgoing(std::string_view line) {
+    const bool show = show_outgoing_ && visible_;
+    if (!show && file_ == nullptr)
+        return;
     const std::string masked = MaskLoginLine(line);
-    if (show_outgoing_)
+    if (show)
         Show(">" + masked);
     if (file_ != nullptr) {
         std::string text = Stamp() + " > " + masked;

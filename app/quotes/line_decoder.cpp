@@ -128,6 +128,7 @@ void LineDecoder::Emit(bool closes, std::size_t end) {
     record.trade_date = trade_date_;
     record.opens = opens_pending_;
     record.closes = closes;
+    record.formatter = &ctx_.formatter;
     if (closes) {
         record.chart_relevant = chart_relevant_;
         record.raw_text = TrimControls(line_.substr(record_start_, end - record_start_));

@@ -163,6 +163,9 @@ struct QuoteRecord {
     bool closes = false;
     bool chart_relevant = false; // with `closes`: the record brought a time, volume or price
     std::string_view raw_text;   // with `closes`: the record's wire text, blank-trimmed
+    // The formatter the record's texts are written with, for consumers that keep values and
+    // write their texts later (a grid when it paints); null outside the decoder.
+    const QuoteFormatter* formatter = nullptr;
 };
 
 // Every consumer of quotes implements this. A sink that throws loses only its own update: the

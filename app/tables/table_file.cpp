@@ -271,8 +271,10 @@ std::string FormatShortDate(double ole_day) {
     const auto parts = DecodeOleDate(ole_day);
     if (!parts)
         return {};
-    return TwoDigits(parts->day) + "/" + TwoDigits(parts->month) + "/" +
-           std::to_string(parts->year);
+    // Always four year digits: a two-digit year would be read back in another century.
+    std::string year = std::to_string(parts->year);
+    year.insert(0, year.size() < 4 ? 4 - year.size() : 0, '0');
+    return TwoDigits(parts->day) + "/" + TwoDigits(parts->month) + "/" + year;
 }
 
 double ParseShortDate(std::string_view text) {

@@ -1,10 +1,10 @@
 // Quote records per second and nanoseconds per field through the client's whole quote path,
 // over traffic recorded from velqsim: socket reads -> framing -> compressed-line expansion ->
-// dispatch -> quote decoding -> rows that keep their values and write the text of every cell
-// that changes. Measured in the same run, on the same bytes: the Unpacker expansion of the
-// compressed lines alone (work no decoder can skip) and a bare memchr scan for line ends (the
-// floor). The summary gives the ratios; the goals are 2 million records per second on one
-// core and the whole path within 3 times the expansion alone.
+// dispatch -> quote decoding -> rows that keep their values, with the texts of the cells in view
+// written at frames paced for the goal rate (as a grid paints). Measured in the same run, on the
+// same bytes: the Unpacker expansion of the compressed lines alone (work no decoder can skip) and a
+// bare memchr scan for line ends (the floor). The summary gives the ratios; the goals are 2 million
+// records per second on one core and the whole path within 3 times the expansion alone.
 //
 // The fixture is a capture of velq-tail --record (see fixtures/README). Another capture can be
 // given with --fixture=FILE before the benchmark options.
@@ -123,7 +123,7 @@ void FrameAndExpand(benchmark::State& state) {
 }
 BENCHMARK(FrameAndExpand);
 
-// Everything the program does with the bytes, into rows with display texts.
+// Everything the program does with the bytes, into rows whose shown cells get their texts.
 void WholePath(benchmark::State& state) {
     const TrafficFixture& f = Fixture();
     velq::bench::PathRig rig(f, kReadSize);
@@ -184,7 +184,8 @@ void PrintSummary(const TimeKeepingReporter& r) {
                 f.bytes.size(), f.lines, f.compressed_lines, f.expanded_bytes, f.quote_lines,
                 f.records, f.fields, f.codes.size());
     if (g_texts_per_pass > 0)
-        std::printf("%.0f cell texts written per pass (a value that changed)\n", g_texts_per_pass);
+        std::printf("%.0f cell texts written per pass (a changed value in view, or a text)\n",
+                    g_texts_per_pass);
     const double expand = r.Median("UnpackerExpand");
     const double scan = r.Median("MemchrLineEnds");
     std::printf("\nmedian of %zu run(s), CPU time per pass\n", r.Runs("WholePath"));

@@ -3,6 +3,7 @@
 #include "service/qt_ports.h"
 #include "service/quote_feed.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velq::bench {
@@ -54,10 +55,34 @@ KeptCell& CellStore::CellOf(const QuoteCellChange& change, int& key) {
 }
 
 std::string_view CellStore::TextOf(const KeptCell& cell, int key) const {
+    if (cell.size == KeptCell::kUnwritten)
+        return {};
     if (cell.size != KeptCell::kLongText)
         return {cell.text, cell.size};
     const auto it = long_texts_.find(key);
     return it == long_texts_.end() ? std::string_view() : std::string_view(it->second);
+}
+
+void CellStore::Write(KeptCell& cell, int key, std::string_view text) {
+    if (text.size() <= sizeof cell.text) {
+        std::memcpy(cell.text, text.data(), text.size());
+        cell.size = static_cast<std::uint8_t>(text.size());
+    } else {
+        long_texts_[key].assign(text);
+        cell.size = KeptCell::kLongText;
+    }
+}
+
+void CellStore::WriteText(KeptCell& cell, int key) {
+    if (cell.size != KeptCell::kUnwritten)
+        return;
+    DisplayValue v;
+    v.format = cell.format;
+    v.number = cell.number;
+    v.decimals = cell.decimals;
+    char buf[kMaxDisplayText];
+    Write(cell, key, formatter_.Format(v, buf));
+    ++texts_written_;
 }
 
 void CellStore::SetCells(std::span<const QuoteCellChange> changes) {
@@ -72,28 +97,31 @@ void CellStore::SetCells(std::span<const QuoteCellChange> changes) {
         kept.text = TextOf(cell, key); // the text a Text value is compared with
         if (kept.SameAs(v))
             continue;
-        char buf[kMaxDisplayText];
-        const std::string_view text = formatter_.Format(v, buf);
-        if (text.size() <= sizeof cell.text) {
-            std::memcpy(cell.text, text.data(), text.size());
-            cell.size = static_cast<std::uint8_t>(text.size());
-        } else {
-            long_texts_[key].assign(text);
-            cell.size = KeptCell::kLongText;
-        }
         cell.format = v.format;
         cell.number = v.number;
         cell.decimals = v.decimals;
-        ++texts_written_;
+        if (v.format == DisplayFormat::Text) {
+            Write(cell, key, v.text); // valid during this call only: kept now
+            ++texts_written_;
+        } else {
+            cell.size = KeptCell::kUnwritten; // written when painted
+        }
     }
+}
+
+void CellStore::Paint() {
+    for (std::size_t i = 0; i < named_.size(); ++i)
+        WriteText(named_[i], static_cast<int>(i));
+    for (std::size_t i = 0; i < catalogue_.size(); ++i)
+        WriteText(catalogue_[i], 1000 + static_cast<int>(i));
 }
 
 std::size_t CellStore::Filled() const {
     std::size_t n = 0;
     for (const KeptCell& c : named_)
-        n += c.size != 0;
+        n += c.format != DisplayFormat::Empty;
     for (const KeptCell& c : catalogue_)
-        n += c.size != 0;
+        n += c.format != DisplayFormat::Empty;
     return n;
 }
 
@@ -136,6 +164,12 @@ void PathRig::RunOnce() {
     for (std::size_t at = 0; at < bytes.size(); at += chunk_) {
         socket_->Deliver(std::string_view(bytes).substr(at, chunk_));
         session_->ReadSocket();
+        if (main_->Quotes().Stats().records >= next_frame_) {
+            next_frame_ = main_->Quotes().Stats().records + kRecordsPerFrame;
+            const std::size_t shown = std::min(kVisibleRows, cells_.size());
+            for (std::size_t i = 0; i < shown; ++i)
+                cells_[i]->Paint();
+        }
     }
 }
 

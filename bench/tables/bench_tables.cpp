@@ -5,6 +5,7 @@
 #include "../quotes/quote_traffic.h"
 #include "quotes/quote_columns.h"
 #include "quotes/quote_decoder.h"
+#include "tables/quote_grid_sink.h"
 #include "tables/table_controller.h"
 #include "tables/table_file.h"
 #include "tables/ui/table_grid_model.h"
@@ -15,7 +16,9 @@
 #include <QEvent>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 
 using namespace velq;
@@ -30,7 +33,6 @@ struct Fixture {
     bench::QuoteTraffic traffic;
     DecodeContext ctx;
     ColumnCatalogue catalogue;
-    std::vector<int> column_index; // QuoteColumn -> catalogue index
 };
 
 const Fixture& GetFixture() {
@@ -40,10 +42,8 @@ const Fixture& GetFixture() {
         x.ctx.now = 45458.5;
         x.ctx.formatter = QuoteFormatter(',', '.');
         std::vector<LookupRow> rows;
-        x.column_index.assign(static_cast<std::size_t>(QuoteColumn::Count), -1);
         for (int c = 1; c < static_cast<int>(QuoteColumn::Count); ++c) {
             const std::string name(QuoteColumnName(static_cast<QuoteColumn>(c)));
-            x.column_index[static_cast<std::size_t>(c)] = static_cast<int>(rows.size());
             rows.push_back({{"fld_ident", name},
                             {"ita_desc", name.substr(3)},
                             {"width", "64"},
@@ -55,45 +55,6 @@ const Fixture& GetFixture() {
     }();
     return f;
 }
-
-// What the session's sink will do for each open grid: texts into cells, prices and marks into
-// the tick state, changes into the histogram figures.
-class GridSink final : public QuoteSink {
-public:
-    GridSink(GridFeed& feed, const std::vector<int>& column_index)
-        : feed_(feed), column_index_(column_index) {}
-    void OnRecord(const QuoteRecord& record) override {
-        records += record.opens;
-        for (const QuoteUpdate& u : record.updates) {
-            switch (u.field) {
-            case QuoteField::Ask:
-                if (!u.from_book || u.level == 0)
-                    feed_.SetPrice(record.code, TickChannel::Ask, u.number);
-                break;
-            case QuoteField::Bid:
-                if (!u.from_book || u.level == 0)
-                    feed_.SetPrice(record.code, TickChannel::Bid, u.number);
-                break;
-            case QuoteField::Last:
-                feed_.SetLastMark(record.code, u.mark);
-                break;
-            case QuoteField::ChangePct:
-                feed_.SetChanges(record.code, u.number, 0);
-                break;
-            default:
-                break;
-            }
-            const int column = column_index_[static_cast<std::size_t>(u.column)];
-            if (column >= 0 && !u.text.empty())
-                feed_.SetCellText(record.code, column, u.text);
-        }
-    }
-    std::size_t records = 0;
-
-private:
-    GridFeed& feed_;
-    const std::vector<int>& column_index_;
-};
 
 class CountingSink final : public QuoteSink {
 public:
@@ -155,6 +116,8 @@ void SetRecordCounters(benchmark::State& state, std::size_t records) {
     state.SetItemsProcessed(static_cast<std::int64_t>(records));
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+    // For the summary's rates over CPU time (the machine may be shared).
+    state.counters["records"] = static_cast<double>(records);
 }
 
 void DecodeOnly(benchmark::State& state) {
@@ -178,7 +141,9 @@ void DecodeIntoRows(benchmark::State& state) {
         entries.push_back(
             {f.traffic.codes[static_cast<std::size_t>(i) % f.traffic.codes.size()], "Titolo"});
     rows.Append(entries);
-    GridSink sink(rows, f.column_index);
+    QuoteGridSink sink;
+    sink.SetCatalogue(f.catalogue);
+    sink.AddFeed(&rows);
     std::size_t cells = 0;
     for (auto _ : state) {
         for (const auto& line : f.traffic.lines)
@@ -186,7 +151,7 @@ void DecodeIntoRows(benchmark::State& state) {
         rows.TakeDirty([&](int, int) { ++cells; });
     }
     benchmark::DoNotOptimize(cells);
-    SetRecordCounters(state, sink.records);
+    SetRecordCounters(state, sink.records());
 }
 BENCHMARK(DecodeIntoRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -222,7 +187,9 @@ void DecodeIntoVisibleGrid(benchmark::State& state) {
         return;
     }
 
-    GridSink sink(controller.rows(), f.column_index);
+    QuoteGridSink sink;
+    sink.SetCatalogue(f.catalogue);
+    sink.AddFeed(&controller.rows());
     QElapsedTimer clock;
     clock.start();
     LatencyProbe probe(clock);
@@ -241,7 +208,7 @@ void DecodeIntoVisibleGrid(benchmark::State& state) {
         }
     }
     QApplication::processEvents();
-    SetRecordCounters(state, sink.records);
+    SetRecordCounters(state, sink.records());
     state.counters["p99_event_ms"] = probe.P99Ms();
     state.counters["cells_announced"] = static_cast<double>(model.announced_cells() - cells_before);
     std::error_code ec;
@@ -249,6 +216,75 @@ void DecodeIntoVisibleGrid(benchmark::State& state) {
 }
 BENCHMARK(DecodeIntoVisibleGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Console output as usual, then the medians of the repetitions side by side: the grid paths'
+// records per second as a share of decoding alone, and the event delay.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            auto& figures = figures_[run.run_name.function_name];
+            for (const char* name : {"records/s", "p99_event_ms"}) {
+                const auto it = run.counters.find(name);
+                if (it != run.counters.end())
+                    figures[name].push_back(it->second.value);
+            }
+            const auto records = run.counters.find("records");
+            if (records != run.counters.end() && run.cpu_accumulated_time > 0)
+                figures["records/cpu s"].push_back(records->second.value /
+                                                   run.cpu_accumulated_time);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Median(const std::string& run, const std::string& counter) const {
+        const auto r = figures_.find(run);
+        if (r == figures_.end())
+            return 0;
+        const auto c = r->second.find(counter);
+        if (c == r->second.end() || c->second.empty())
+            return 0;
+        std::vector<double> v = c->second;
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    void PrintSummary() const {
+        // Wall time counts the other processes of a shared machine; CPU time does not (but
+        // frames still come every 16 ms of wall time, so a loaded machine paints more of them
+        // per record).
+        std::printf("\nmedians%*s %16s %8s %16s %8s %10s\n", 15, "", "records/s wall", "share",
+                    "records/s CPU", "share", "p99 ms");
+        const double decode = Median("DecodeOnly", "records/s");
+        const double decode_cpu = Median("DecodeOnly", "records/cpu s");
+        for (const char* name : {"DecodeOnly", "DecodeIntoRows", "DecodeIntoVisibleGrid"}) {
+            const double rate = Median(name, "records/s");
+            const double cpu = Median(name, "records/cpu s");
+            if (rate <= 0 || decode <= 0 || decode_cpu <= 0)
+                continue;
+            std::printf("%-22s %16.0f %8.2f %16.0f %8.2f", name, rate, rate / decode, cpu,
+                        cpu / decode_cpu);
+            const double p99 = Median(name, "p99_event_ms");
+            if (p99 > 0)
+                std::printf(" %10.3f", p99);
+            std::printf("\n");
+        }
+        std::printf("goal: the visible grid keeps >= 0.50 of decode only, p99 < 50 ms\n");
+    }
+
+private:
+    std::map<std::string, std::map<std::string, std::vector<double>>> figures_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -182,6 +182,37 @@ TEST_F(GridTest, DelegatePaintsArrowsAndHistogramBars) {
         << "1 % of 3 covers a third";
 }
 
+TEST_F(GridTest, PaintedTextsFollowTheirCellsAndStayInside) {
+    LoadTable(3, {{2, 50}, {8, 60}});
+    const auto render = [&] {
+        QImage image(view_->viewport()->size(), QImage::Format_RGB32);
+        view_->viewport()->render(&image);
+        return image;
+    };
+    const auto inked = [](const QImage& image, const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += image.pixel(x, y) != qRgb(255, 255, 255);
+        return n;
+    };
+    const QRect price = view_->visualRect(model_->index(0, 0)).adjusted(2, 2, -2, -2);
+    const QRect next = view_->visualRect(model_->index(0, 1)).adjusted(2, 2, -2, -2);
+    controller_->rows().SetCellText("1_C0", 2, "1");
+    Pump(TableGridModel::kFrameMs * 3);
+    const int one = inked(render(), price);
+    EXPECT_GT(one, 0);
+    controller_->rows().SetCellText("1_C0", 2, "88,88");
+    Pump(TableGridModel::kFrameMs * 3);
+    EXPECT_GT(inked(render(), price), one * 2) << "the new text, not the one painted before";
+    controller_->rows().SetCellText("1_C0", 2, std::string(40, '8'));
+    Pump(TableGridModel::kFrameMs * 3);
+    EXPECT_EQ(inked(render(), next), 0) << "a long text is cut inside its own cell";
+    view_->setColumnWidth(0, 300);
+    EXPECT_GT(inked(render(), view_->visualRect(model_->index(0, 0)).adjusted(60, 2, -2, -2)), 0)
+        << "a wider column shows more of it";
+}
+
 TEST_F(GridTest, DraggingRowsWithinTheGridMovesThem) {
     LoadTable(4, {{0, 60}, {1, 100}});
     std::unique_ptr<QMimeData> mime(

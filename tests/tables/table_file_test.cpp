@@ -147,7 +147,9 @@ TEST(TableFile, ShortDates) {
                           {"31/02/2023", ""},
                           {"", ""},
                           {"12/12", ""},
-                          {"aa/bb/cccc", ""}};
+                          {"aa/bb/cccc", ""},
+                          // An early year keeps four digits, so it reads back the same.
+                          {"01/02/0024", "01/02/0024"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const double day = ParseShortDate(c.text);

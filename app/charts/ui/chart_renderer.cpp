@@ -1,6 +1,7 @@
 #include "charts/ui/chart_renderer.h"
 
 #include "charts/chart_navigation.h"
+#include "charts/point_figure_series.h"
 #include "charts/study_series.h"
 
 #include <QPainterPath>
@@ -33,11 +34,103 @@ QString ValueLabel(double v, double step, bool volume) {
     return QString::number(v, 'f', decimals);
 }
 
+// Cosmetic pens of width 0 draw one pixel; a highlighted series draws one pixel wider.
+QPen SeriesPen(const QColor& color, int width) {
+    return QPen(color, width <= 1 ? 0 : width);
+}
+
+// A vertical run of pixels in column px between rows a and b. Dense columns are drawn as
+// filled rectangles: a fill stores each pixel once, where a cosmetic line blends every pixel
+// it touches, and tall runs are most of what a chart of many bars draws.
+QRect Span(int px, double a, double b, int width) {
+    const double lo = std::clamp(std::min(a, b), -1.0e6, 1.0e6);
+    const double hi = std::clamp(std::max(a, b), -1.0e6, 1.0e6);
+    const int top = static_cast<int>(std::floor(lo)), bottom = static_cast<int>(std::floor(hi));
+    return QRect(px - (width - 1) / 2, top, width, bottom - top + 1);
+}
+
+void FillSpans(QPainter& p, const QVector<QRect>& spans, const QColor& color) {
+    if (spans.isEmpty())
+        return;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRects(spans);
+    p.restore();
+}
+
+// X symbols of rising columns (green), O symbols of falling ones (red), one per box.
+void PaintPointFigure(QPainter& p, const ChartModel& m, const ChartSeries& s) {
+    const TMyPointFigureSeries pf(*s.source);
+    if (!pf.Drawable())
+        return;
+    const double box = m.ValueToPixel(s.axis, pf.BoxSize()) - m.ValueToPixel(s.axis, 0);
+    const double unit = m.SecondXToPixel(1) - m.SecondXToPixel(0);
+    const auto sym = TMyPointFigureSeries::SymbolSize(box, unit);
+    const double hw = sym.width / 2, hh = sym.height / 2;
+    const double lo = std::floor(m.X2Min()), hi = std::ceil(m.X2Max());
+    QVector<QLineF> crosses;
+    QVector<QRectF> circles;
+    const std::vector<PointFigureColumn>& cols = s.source->Columns();
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const double n = static_cast<double>(i + 1);
+        if (n < lo || n > hi)
+            continue;
+        const double x = m.SecondXToPixel(n);
+        const double step = cols[i].falling ? -pf.BoxSize() : pf.BoxSize();
+        const std::int32_t boxes = std::min<std::int32_t>(cols[i].boxes, 100000);
+        for (std::int32_t k = 0; k < boxes; ++k) {
+            const double y = m.ValueToPixel(s.axis, cols[i].base + k * step);
+            if (cols[i].falling) {
+                circles.append(QRectF(x - hw, y - hh, sym.width, sym.height));
+            } else {
+                crosses.append(QLineF(x - hw, y - hh, x + hw, y + hh));
+                crosses.append(QLineF(x - hw, y + hh, x + hw, y - hh));
+            }
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(SeriesPen(QColor(0, 128, 0), s.pen_width));
+    p.drawLines(crosses);
+    p.setPen(SeriesPen(QColor(255, 0, 0), s.pen_width));
+    for (const QRectF& r : circles)
+        p.drawEllipse(r);
+}
+
+// Bars from the left edge of the second axis, one per point, x long, at height y.
+void PaintHorizBars(QPainter& p, const ChartModel& m, const ChartSeries& s) {
+    const HostSeries& src = *s.source;
+    if (src.x.size() != src.y.size())
+        return;
+    QVector<QLineF> bars;
+    bars.reserve(static_cast<qsizetype>(src.x.size()));
+    const double base = m.SecondXToPixel(0);
+    for (std::size_t k = 0; k < src.x.size(); ++k) {
+        const double y = m.ValueToPixel(s.axis, src.y[k]);
+        bars.append(QLineF(base, y, m.SecondXToPixel(src.x[k]), y));
+    }
+    p.setPen(SeriesPen(ColorOf(s.color), std::max(s.pen_width, 3)));
+    p.drawLines(bars);
+}
+
 void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintStyle& style) {
     const ChartSeries& s = m.Series(index);
     if (!s.visible || s.source == nullptr || s.axis < 0 ||
         static_cast<std::size_t>(s.axis) >= m.AxisCount())
         return;
+    if (ChartModel::OwnXAxis(s.kind)) {
+        const double top = m.AxisTop(s.axis), bottom = m.AxisBottom(s.axis);
+        if (!(bottom > top))
+            return;
+        p.save();
+        p.setClipRect(QRectF(m.Plot().left, top, m.Plot().width, bottom - top));
+        if (s.kind == SeriesKind::PointFigure)
+            PaintPointFigure(p, m, s);
+        else
+            PaintHorizBars(p, m, s);
+        p.restore();
+        return;
+    }
     const std::vector<PixelColumn> cols = m.Decimate(index);
     if (cols.empty())
         return;
@@ -48,7 +141,14 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
     p.save();
     // Each series stays inside its own pane.
     p.setClipRect(QRectF(m.Plot().left, top, m.Plot().width, bottom - top));
-    auto y = [&](double v) { return m.ValueToPixel(s.axis, v); };
+    // The axis's value-to-row map, taken once per series instead of once per value.
+    const VerticalAxis& ax = m.Axis(s.axis);
+    const double span = ax.max - ax.min, middle = (top + bottom) / 2;
+    const bool mapped = span > 0;
+    const double scale = mapped ? (bottom - top) / span : 0, lowest = ax.min;
+    auto y = [=](double v) {
+        return mapped && std::isfinite(v) ? bottom - (v - lowest) * scale : middle;
+    };
     switch (s.kind) {
     case SeriesKind::Candle:
     case SeriesKind::OhlcBar: {
@@ -61,12 +161,14 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
         // Lines and bodies gathered by colour, then drawn in a few calls.
         QVector<QLineF> up_lines, down_lines;
         QVector<QRectF> up_bodies, down_bodies;
-        up_lines.reserve(static_cast<qsizetype>(cols.size() * 3));
+        QVector<QRect> up_wicks, down_wicks;
+        up_wicks.reserve(static_cast<qsizetype>(cols.size()));
+        const int pen = std::max(1, s.pen_width);
         for (const PixelColumn& c : cols) {
             const bool up = c.last >= c.first;
             QVector<QLineF>& lines = up ? up_lines : down_lines;
             const double x = c.px + 0.5;
-            lines.append(QLineF(x, y(c.max), x, y(c.min)));
+            (up ? up_wicks : down_wicks).append(Span(c.px, y(c.max), y(c.min), pen));
             if (c.first_index != c.last_index && width < 3)
                 continue; // a merged column two pixels wide: its span says it all
             if (s.kind == SeriesKind::OhlcBar || c.first_index != c.last_index || width < 3) {
@@ -79,11 +181,13 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
                         QRectF(x - half, std::min(o, cl), width, std::max(1.0, std::fabs(o - cl))));
             }
         }
-        p.setPen(QPen(up_color, 0));
+        FillSpans(p, up_wicks, up_color);
+        FillSpans(p, down_wicks, style.falling);
+        p.setPen(SeriesPen(up_color, s.pen_width));
         p.setBrush(QColor(255, 255, 255));
         p.drawRects(up_bodies);
         p.drawLines(up_lines);
-        p.setPen(QPen(style.falling, 0));
+        p.setPen(SeriesPen(style.falling, s.pen_width));
         p.setBrush(style.falling);
         p.drawRects(down_bodies);
         p.drawLines(down_lines);
@@ -92,15 +196,14 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
     }
     case SeriesKind::Histogram: {
         const double base = y(s.origin);
-        QVector<QLineF> lines;
-        lines.reserve(static_cast<qsizetype>(cols.size()));
+        QVector<QRect> bars;
+        bars.reserve(static_cast<qsizetype>(cols.size()));
         for (const PixelColumn& c : cols) {
             const double v =
                 std::fabs(c.max - s.origin) >= std::fabs(c.min - s.origin) ? c.max : c.min;
-            lines.append(QLineF(c.px + 0.5, base, c.px + 0.5, y(v)));
+            bars.append(Span(c.px, base, y(v), std::max(1, s.pen_width)));
         }
-        p.setPen(QPen(color, 0));
-        p.drawLines(lines);
+        FillSpans(p, bars, color);
         break;
     }
     case SeriesKind::Area: {
@@ -116,26 +219,39 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
         p.setBrush(fill);
         p.drawPolygon(poly);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(color, 0));
+        p.setPen(SeriesPen(color, s.pen_width));
         p.drawPolyline(poly.mid(1, poly.size() - 2));
         break;
     }
     default: {
         // A line: a segment from each column's first value back to the previous column's
         // last, and the column's own span when several points share it.
+        // A column of several points is one vertical run that also reaches the previous
+        // column's last value (the joining segment, a pixel wide, would cover the same rows).
         QVector<QLineF> lines;
-        lines.reserve(static_cast<qsizetype>(cols.size() * 2));
+        QVector<QRect> spans;
+        lines.reserve(static_cast<qsizetype>(cols.size()));
+        const int pen = std::max(1, s.pen_width);
         std::optional<QPointF> previous;
         for (const PixelColumn& c : cols) {
             const double x = c.px + 0.5;
             const QPointF first(x, y(c.first));
-            if (previous)
+            if (c.first_index != c.last_index) {
+                double a = y(c.min), b = y(c.max);
+                if (previous && previous->x() >= x - 1.5) {
+                    a = std::max(a, previous->y());
+                    b = std::min(b, previous->y());
+                } else if (previous) {
+                    lines.append(QLineF(*previous, first));
+                }
+                spans.append(Span(c.px, a, b, pen));
+            } else if (previous) {
                 lines.append(QLineF(*previous, first));
-            if (c.first_index != c.last_index)
-                lines.append(QLineF(x, y(c.min), x, y(c.max)));
+            }
             previous = QPointF(x, y(c.last));
         }
-        p.setPen(QPen(color, s.pen_width <= 1 ? 0 : s.pen_width));
+        FillSpans(p, spans, color);
+        p.setPen(SeriesPen(color, s.pen_width));
         p.drawLines(lines);
         break;
     }

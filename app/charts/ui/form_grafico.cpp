@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "charts/chart_period.h"
 #include "charts/fixed_text.h"
+#include "charts/ui/chart_output.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -77,6 +78,7 @@ TFormGrafico::TFormGrafico(TGrafInterface iface, QWidget* parent)
         manager_->Activate(*vol);
     }
     BuildMenus();
+    output_ = new ChartOutput(*this);
     setWindowTitle(Title());
     if (iface_.Link != nullptr) {
         iface_.Link->Register(histories_, [this](bool matched) { OnDataReady(matched); });
@@ -99,7 +101,8 @@ void TFormGrafico::closeEvent(QCloseEvent* event) {
 
 QString TFormGrafico::Title() const {
     const PeriodInfo* p = FindPeriod(histories_.Period());
-    return QStringLiteral("Grafico di %1 (%2) - No Gap")
+    return QString::fromUtf8(time_proportional_ ? "Grafico di %1 (%2) - Proporzionale"
+                                                : "Grafico di %1 (%2) - No Gap")
         .arg(FromWire(iface_.Description.empty() ? iface_.Code : iface_.Description),
              QString::fromStdString(std::string(p ? p->name : "")));
 }
@@ -135,6 +138,8 @@ void TFormGrafico::BuildMenus() {
     repr->addAction(QStringLiteral("Candele/&Barre"), this,
                     [this] { SetPriceStyle(PriceStyle::Candles); });
     repr->addAction(QStringLiteral("&Area"), this, [this] { SetPriceStyle(PriceStyle::Area); });
+    repr_menu_ = repr;
+    BuildPointerMenus(chart);
 }
 
 TStudio* TFormGrafico::AddStudy(const std::string& code) {
@@ -205,11 +210,16 @@ void TFormGrafico::OnRefreshTimer() {
 void TFormGrafico::Rebuild() {
     BuildChartModel(*manager_, model_, price_style_);
     model_.SetPlot(PlotFor(canvas_->width(), canvas_->height(), style_));
+    ApplyHighlight();
+    // The second axis (point-and-figure columns, side bars) always shows all it holds.
+    double lo = 0, hi = 0;
+    if (model_.SecondDataXRange(lo, hi))
+        model_.SetSecondXRange(lo, hi);
     SetUpScroll(std::nullopt);
 }
 
 WindowUnit TFormGrafico::Unit() const {
-    return UnitFor(false, histories_.Period());
+    return UnitFor(time_proportional_, histories_.Period());
 }
 
 void TFormGrafico::SetUpScroll(std::optional<double> position) {
@@ -235,7 +245,7 @@ void TFormGrafico::SetUpScroll(std::optional<double> position) {
     }
     if (!s.enabled) {
         // The whole data with half a bar either side.
-        model_.SetXRange(lo - 0.5, hi + 0.5);
+        model_.SetXRange(lo - HalfBar(), hi + HalfBar());
         FitAll();
         return;
     }
@@ -244,7 +254,7 @@ void TFormGrafico::SetUpScroll(std::optional<double> position) {
 
 void TFormGrafico::ApplyWindow() {
     const XWindow w = WindowAt(Unit(), data_min_, scroll_->value(), width_);
-    model_.SetXRange(w.lo - 0.5, w.hi + 0.5);
+    model_.SetXRange(w.lo - HalfBar(), w.hi + HalfBar());
     FitAll();
 }
 
@@ -286,7 +296,15 @@ void TFormGrafico::SetFixedWidth(bool fixed, long long width) {
 std::string TFormGrafico::TimeLabel(double x, double previous) const {
     const TMyDataCollection& c = histories_.Main();
     const double n = static_cast<double>(c.PointCount());
-    if (n == 0 || x < -0.5 || x > n - 0.5)
+    if (n == 0)
+        return std::string();
+    if (time_proportional_) {
+        std::optional<double> prev;
+        if (std::isfinite(previous))
+            prev = previous;
+        return TimeAxisLabel(x, prev, !IsIntraday(histories_.Period()));
+    }
+    if (x < -0.5 || x > n - 0.5)
         return std::string();
     const double when = c.IndexToDate(std::round(x));
     std::optional<double> prev;
@@ -313,7 +331,7 @@ std::pair<QString, QString> TFormGrafico::CrosshairTexts(const QPointF& at) cons
     QString time;
     const TMyDataCollection& c = histories_.Main();
     if (c.PointCount() > 0) {
-        const double when = c.IndexToDate(std::round(model_.PixelToX(at.x())));
+        const double when = TimeAt(model_.PixelToX(at.x()));
         const int period = histories_.Period();
         const char* format = period >= kPeriodDay    ? "ddd d/mm/yy "
                              : period == kPeriodTick ? "h:mm:ss "
@@ -378,36 +396,6 @@ void ChartCanvas::resizeEvent(QResizeEvent*) {
     Invalidate();
 }
 
-void ChartCanvas::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        press_x_ = event->position().x();
-}
-
-void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
-    const PlotRect& plot = form_.model_.Plot();
-    const QPointF at = event->position();
-    if (at.x() >= plot.left && at.x() <= plot.Right() && at.y() >= plot.top &&
-        at.y() <= plot.Bottom())
-        crosshair_ = at;
-    else
-        crosshair_.reset();
-    update(); // the overlay only: the series layer stays cached
-}
-
-void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && press_x_) {
-        const double x0 = *press_x_;
-        press_x_.reset();
-        if (std::fabs(event->position().x() - x0) > 3)
-            form_.ZoomPixels(x0, event->position().x());
-    } else if (event->button() == Qt::RightButton && form_.study_menu_ != nullptr) {
-        form_.study_menu_->popup(event->globalPosition().toPoint());
-    }
-}
-
-void ChartCanvas::leaveEvent(QEvent*) {
-    crosshair_.reset();
-    update();
-}
+// Mouse, keys and drops: form_grafico_pointer.cpp.
 
 } // namespace velq

@@ -21,8 +21,11 @@
 
 class QScrollBar;
 class QMenu;
+class QLabel;
 
 namespace velq {
+
+class TFormGrafico;
 
 // What the main window hands a chart window at creation.
 struct TGrafInterface {
@@ -37,11 +40,20 @@ struct TGrafInterface {
     int IntradayDays = 5; // default ranges: the last N days
     int DailyDays = 365 * 2;
     std::function<double()> Today; // local time as an OLE date
-    // Yes/no question of the main window.
-    std::function<bool(const std::string&)> Ask;
+    // Yes/no question of the main window; `answer` is called once the user has answered
+    // (possibly later: the question does not block).
+    std::function<void(const std::string& question, std::function<void(bool yes)> answer)> Ask;
+    // --- pointer and drop commands ---
+    // The instrument selected in the main window's current table (code, description);
+    // false when there is none.
+    std::function<bool(std::string&, std::string&)> CurrentInstrument;
+    // Replaces this window by a new chart of another instrument with the same bounds.
+    std::function<void(TFormGrafico*, const std::string& code, const std::string& description)>
+        ReplaceChart;
 };
 
 class ChartCanvas;
+class ChartOutput; // data list, exports, print and copy
 
 class TFormGrafico : public QMainWindow {
     Q_OBJECT
@@ -64,10 +76,13 @@ public:
     QImage RenderImage(const QSize& size);
     bool SaveImage(const QString& path);
 
+    // The main window's side of the chart (callbacks may be set after creation).
+    TGrafInterface& Interface() { return iface_; }
     TStudioManager& Manager() { return *manager_; }
     ChartHistories& Histories() { return histories_; }
     ChartModel& Model() { return model_; }
     ChartCanvas* Canvas() { return canvas_; }
+    ChartOutput* Output() const { return output_; }
     QScrollBar* ScrollBar() { return scroll_; }
     long long Handle() const { return histories_.Handle(); }
     bool Zoomed() const { return zoomed_; }
@@ -79,15 +94,57 @@ public:
     // Texts of the crosshair annotations at a canvas point (empty outside the plot).
     std::pair<QString, QString> CrosshairTexts(const QPointF& at) const;
 
+    // --- pointer interaction, menus and axis modes ---
+    // The series picked by the last press (model index, -1 for none) and its study.
+    int SelectedSeries() const { return selected_series_; }
+    TStudio* SelectedStudy() const;
+    // The study menu (target: the selected study) and the general chart menu.
+    QMenu* StudyMenu() const { return study_popup_; }
+    QMenu* ChartMenu() const { return chart_popup_; }
+    QMenu* DropMenu() const { return drop_popup_; }
+    // The values hint window and the text it would show for a canvas point.
+    QLabel* HintWindow() const { return hint_; }
+    QString HintTextAt(const QPointF& at) const;
+    // May the user delete the study (advanced mode, or not a security)?
+    bool MayDelete(const TStudio& study) const;
+    // Deletes after the user's confirmation (asked through the interface, which may answer
+    // later); true when it was removed by the time this returns.
+    bool DeleteStudy(TStudio* study);
+    void HideStudy(TStudio* study);
+    // "&Proporzionale" (true) or "&No Gap".
+    void SetTimeProportional(bool on);
+    bool TimeProportional() const { return time_proportional_; }
+    // Dropped instruments: a study of its own, placed on another, or replacing a security.
+    TStudio* AddSecurity(const std::string& code, const std::string& description,
+                         const std::string& placement);
+    bool ReplaceSecurity(TStudio& study, const std::string& code, const std::string& description);
+
 signals:
     void DataCompleted();
     void Refreshed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool RemoveStudyNow(TStudio* study);
     friend class ChartCanvas;
+    // --- pointer interaction (form_grafico_pointer.cpp) ---
+    void BuildPointerMenus(QMenu* chart);
+    // The time of an x value of the main axis (a date, or a bar index's date).
+    double TimeAt(double x) const;
+    // Margin either side of the data: half a bar (in days on a time-proportional axis).
+    double HalfBar() const { return time_proportional_ ? histories_.Main().BarLength() / 2 : 0.5; }
+    void Select(int series);
+    void ApplyHighlight();
+    void OpenStudyMenu(const QPoint& global);
+    void OpenChartMenu(const QPoint& global);
+    void ShowHint(const QPoint& global, const QString& text);
+    void OpenDropMenu(const QPoint& global, const QPointF& at, const std::string& code,
+                      const std::string& description);
+    std::vector<TStudio*> PaneOwnersShown() const;
+    bool ShowsStudy(const TStudio& s) const;
     void BuildMenus();
     void OnDataReady(bool periods_matched);
     void OnRefreshTimer();
@@ -116,6 +173,18 @@ private:
     int completions_ = 0;
     int live_refreshes_ = 0;
     QMenu* study_menu_ = nullptr;
+    ChartOutput* output_ = nullptr;
+    // --- pointer interaction ---
+    int selected_series_ = -1;
+    std::string selected_key_; // chart series name of the selection, kept across rebuilds
+    QMenu* chart_popup_ = nullptr;
+    QMenu* study_popup_ = nullptr;
+    QMenu* drop_popup_ = nullptr;
+    QMenu* repr_menu_ = nullptr;
+    QMenu* axis_menu_ = nullptr;
+    QAction* pf_action_ = nullptr;
+    QLabel* hint_ = nullptr;
+    bool time_proportional_ = false;
 };
 
 // The chart area: paints the cached series layer and the crosshair overlay.
@@ -128,6 +197,9 @@ public:
     // Layer renders since creation; the overlay alone does not count.
     int LayerRenders() const { return layer_renders_; }
     std::optional<QPointF> Crosshair() const { return crosshair_; }
+    // The pane whose lower border is being dragged (pane index), -1 for none.
+    int ResizedPane() const { return resized_pane_; }
+    std::optional<QPointF> HintAnchor() const { return hint_anchor_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -136,14 +208,21 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Pane index whose lower border is within the grip of row y, right of the plot.
+    int PaneBorderAt(const QPointF& at) const;
     TFormGrafico& form_;
     QImage layer_;
     bool layer_valid_ = false;
     int layer_renders_ = 0;
     std::optional<QPointF> crosshair_;
     std::optional<double> press_x_;
+    std::optional<QPointF> hint_anchor_;
+    int resized_pane_ = -1;
 };
 
 } // namespace velq

@@ -2,13 +2,16 @@
 // keyword.
 #include "shell/ui/chart_windows.h"
 
+#include "base/cp1252.h"
 #include "base/name_guard.h"
 #include "base/ole_date.h"
 #include "charts/chart_data_link.h"
+#include "charts/ui/chart_output.h"
 #include "charts/ui/form_grafico.h"
 #include "quotes/quote_sink_list.h"
 
 #include <QDateTime>
+#include <QMessageBox>
 #include <algorithm>
 
 namespace velq {
@@ -91,13 +94,49 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
     iface.Types = &Types();
     iface.Link = link_.get();
     iface.Today = NowOle;
-    iface.Ask = setup_.ask;
+    iface.CurrentInstrument = setup_.current_instrument;
     auto* form = new TFormGrafico(std::move(iface));
+    form->Interface().Ask = [form](const std::string& question, std::function<void(bool)> answer) {
+        Ask(form, question, std::move(answer));
+    };
+    form->Interface().ReplaceChart = [this](TFormGrafico* window, const std::string& other_code,
+                                            const std::string& other_description) {
+        Replace(window, other_code, other_description);
+    };
     // A closed chart has sent its close notice; nothing of it is kept.
     form->setAttribute(Qt::WA_DeleteOnClose, true);
+    if (ChartOutput* output = form->Output()) {
+        if (!setup_.ts_date_time_format.empty())
+            output->SetTradeStationFormat(setup_.ts_date_time_format);
+        output->SetSeparators({setup_.decimal, setup_.thousands});
+    }
     windows_.push_back({form, code});
     form->show();
     return form;
+}
+
+void ChartWindows::Ask(QWidget* parent, const std::string& question,
+                       std::function<void(bool)> answer) {
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Conferma"),
+                                QString::fromStdString(Cp1252ToUtf8(question)),
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::No);
+    QObject::connect(box, &QMessageBox::finished, box, [answer = std::move(answer)](int result) {
+        answer(result == QMessageBox::Yes);
+    });
+    box->open();
+}
+
+void ChartWindows::Replace(TFormGrafico* window, const std::string& code,
+                           const std::string& description) {
+    if (!IsSafeCode(code))
+        return;
+    const QRect bounds = window != nullptr ? window->geometry() : QRect();
+    if (window != nullptr)
+        window->close(); // deletes itself, after its close notice
+    if (TFormGrafico* next = Open(code, description); next != nullptr && bounds.isValid())
+        next->setGeometry(bounds);
 }
 
 std::vector<std::string> ChartWindows::WatchedCodes() const {

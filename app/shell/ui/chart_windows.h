@@ -32,12 +32,18 @@ public:
         std::function<bool(std::string_view)> send;
         std::string prog_dir; // holds GrafDLL and GrafDLLInt
         std::string data_dir; // the user's folder ("grafici", "modelli")
-        std::function<bool(const std::string&)> ask;
+        // The instrument selected in the main window's current table; false when none.
+        std::function<bool(std::string& code, std::string& description)> current_instrument;
         // Problems met while loading the study libraries, shown once.
         std::function<void(const std::vector<std::string>&)> load_messages;
         // A copy of every request line for the reception monitor.
         std::function<void(const std::string&)> monitor;
         bool advanced = false;
+        // Date format of intraday TradeStation exports (empty: the default one).
+        std::string ts_date_time_format;
+        // The user's separators for the values the charts write.
+        char decimal = ',';
+        char thousands = '.';
     };
 
     explicit ChartWindows(Setup setup, QObject* parent = nullptr);
@@ -57,6 +63,9 @@ public:
 private:
     const TTypeManager& Types();
     void Forget();
+    // A non-blocking yes/no box over `parent`; `answer` runs when the user has chosen.
+    static void Ask(QWidget* parent, const std::string& question, std::function<void(bool)> answer);
+    void Replace(TFormGrafico* window, const std::string& code, const std::string& description);
 
     Setup setup_;
     std::unique_ptr<TTypeManager> types_;

@@ -83,7 +83,11 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     table_port_ = std::make_unique<SessionTablePort>(
         dispatcher_, [this](std::string_view line, bool crlf) { session_->SendLine(line, crlf); });
     active_set_ = std::make_unique<ActiveSetDriver>(*table_port_, this);
-    active_set_->SetVisibleSource([this] { return VisibleTableCodes(); });
+    active_set_->SetVisibleSource([this] {
+        std::vector<std::string> codes = VisibleTableCodes();
+        AppendPushVisibleCodes(codes); // detached windows
+        return codes;
+    });
     credentials_ = std::make_unique<CredentialStore>(
         f.work_dir + "/credentials", settings_.scramble_key, options_.use_keyring, this);
 
@@ -101,9 +105,12 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     statusBar()->addWidget(panel_second_);
     statusBar()->addWidget(panel_message_, 1);
     BuildTablePages();
+    SetUpPushForms();
 }
 
 TFormVelquote::~TFormVelquote() {
+    // Detached windows feed from the quote sink and hold requests on the dispatcher.
+    DestroyPushForms();
     // Chart windows use the dispatcher and the quote feed.
     charts_.reset();
     // The grid refers to the controller, and the controller's requests to the dispatcher.
@@ -302,7 +309,8 @@ void TFormVelquote::StateChanged(SessionState state) {
     if (state == SessionState::Online)
         emit sessionOnline();
     else
-        active_set_->Reset(); // the service forgets the set with the connection
+        active_set_->Reset();                  // the service forgets the set with the connection
+    AbilitaPulsantiGiusti(banner_instrument_); // the table commands follow the session
 }
 
 void TFormVelquote::ShowException(const std::string& text) {
@@ -395,6 +403,7 @@ void TFormVelquote::closeEvent(QCloseEvent* event) {
         box->open();
         return;
     }
+    ClosePushForms(); // each saves its table
     if (table_controller_)
         table_controller_->SalvaTabella();
     lookup_.reset();

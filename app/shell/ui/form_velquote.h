@@ -13,6 +13,7 @@
 #include "shell/app_folders.h"
 #include "shell/app_settings.h"
 #include "shell/command_line.h"
+#include "shell/command_rules.h"
 #include "shell/credential_store.h"
 #include "shell/macros.h"
 #include "shell/ui/chart_windows.h"
@@ -32,6 +33,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <array>
 #include <memory>
 
 namespace velq {
@@ -39,6 +41,7 @@ namespace velq {
 class SplashWindow;
 class TableGridModel;
 class TableGridView;
+class TFormPush;
 
 class TFormVelquote : public QMainWindow,
                       public SessionHost,
@@ -85,6 +88,9 @@ public:
     // Charts: the open chart windows; opening the chart of a grid row.
     ChartWindows& Charts() { return *charts_; }
     TFormGrafico* OpenChartOfRow(int row);
+    // The chart of an instrument (its description taken from `rows` when it is there).
+    TFormGrafico* OpenChartIn(const TableRows& rows, const std::string& code);
+    TFormGrafico* OpenChart(const std::string& code, const std::string& description);
 
     // StatusMessage: the last status panel, and the splash's line when `splash` is set.
     void StatusMessage(const std::string& text, bool splash) override;
@@ -182,6 +188,33 @@ private:
     TableGridView* grid_view_ = nullptr;
     bool filling_tabs_ = false;
 
+    // ---- Table configuration: dialogs and command availability (form_velquote_tables.cpp) ----
+public:
+    // Typical uses of columns offered to new tables (code, description), from the service.
+    const std::vector<TypicalUse>& TypicalUses() const { return typical_uses_; }
+    // The "Tabella" menu (also the grid's and the tab strip's context menu).
+    QMenu* TableMenu() const { return table_menu_; }
+    QAction* TableCommand(Command command) const;
+    // Re-evaluates which commands are shown and enabled; `banner_instrument`: the banner's
+    // right-click fell on an instrument.
+    void AbilitaPulsantiGiusti(bool banner_instrument = false);
+    // "Pr&oprietà tabella..." for a table shown by `target` (the main grid's or a detached
+    // window's controller).
+    void ShowTableProperties(TableController& target);
+
+private:
+    void BuildTableCommands();
+    void LoadTypicalUses();
+    void CreateTable(const std::string& name, const std::string& use_code, bool open_properties);
+    void ShowTemplateDialog(QPointer<QDialog> properties, const TableAppearance& look);
+    std::vector<TypicalUse> typical_uses_;
+    std::unique_ptr<SqlQuery> uses_lookup_;
+    QMenu* table_menu_ = nullptr;
+    std::array<QAction*, static_cast<std::size_t>(Command::Count)> commands_{};
+    bool banner_instrument_ = false;
+    bool enabling_commands_ = false;
+    // ---- end of table configuration ----
+
     // Charts (form_velquote_charts.cpp).
     void BuildChartSide();
     void ConnectGridToCharts();
@@ -189,6 +222,37 @@ private:
     std::unique_ptr<ChartWindows> charts_;
     QAction* chart_action_ = nullptr;
 
+    // ---- Detached table windows (form_velquote_push.cpp) ----
+public:
+    // Saves `name`, shows it in a detached window, runs a full active-set cycle and removes its
+    // tab. Null when detaching is not possible (no tables yet, unknown or invalid table).
+    TFormPush* DetachTable(const std::string& name);
+    std::vector<TFormPush*> PushForms() const;
+    // The detached window showing `name` (compared without case), or null.
+    TFormPush* FindPushForm(const std::string& name) const;
+    // The detached window table commands act on: the last active window, when it was one.
+    TFormPush* PushCommandTarget() const;
+    // "&Sgancia questa pagina" is offered: _DetachPush is 1 and no detached window is active.
+    bool DetachOffered() const;
+    // Puts a table back into the strip unless a tab of that name (without case) exists.
+    bool ReturnTableTab(const std::string& name);
+
+private:
+    void SetUpPushForms();
+    // "&Sgancia questa pagina": the current tab's table.
+    void DetachCurrentTable();
+    void OnPushClosing(TFormPush* form, const std::string& name);
+    void AppendPushVisibleCodes(std::vector<std::string>& codes) const;
+    // A basket arrived: detached windows whose table lists it show its rows.
+    void PushBasketArrived(const std::string& basket);
+    void DeletePushTable(TFormPush* form);
+    void RenamePushTable(TFormPush* form);
+    // Saves and closes every detached window without giving tables back (the program ends).
+    void ClosePushForms();
+    void DestroyPushForms();
+    std::vector<QPointer<TFormPush>> push_forms_;
+    QPointer<TFormPush> last_active_push_;
+    // ---- end of detached table windows ----
 };
 
 } // namespace velq

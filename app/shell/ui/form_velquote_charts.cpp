@@ -27,7 +27,21 @@ void TFormVelquote::BuildChartSide() {
             ShowServerMessage(m);
         }
     };
+    setup.current_instrument = [this](std::string& code, std::string& description) {
+        if (!grid_view_ || !table_controller_)
+            return false;
+        const std::vector<int> rows = grid_view_->SelectedRows();
+        if (rows.size() != 1 || rows.front() >= table_controller_->rows().size())
+            return false;
+        const TableRow& r = table_controller_->rows().at(rows.front());
+        code = r.code;
+        description = r.description;
+        return true;
+    };
     setup.advanced = ini_.ReadBool("Grafici", "ModalitaAvanzata", false);
+    setup.ts_date_time_format = ini_.ReadString("Main", "TSDateTimeFormat", "");
+    setup.decimal = main_handler_->Quotes().Formatter().decimal_separator();
+    setup.thousands = main_handler_->Quotes().Formatter().thousands_separator();
     charts_ = std::make_unique<ChartWindows>(std::move(setup), this);
     active_set_->SetWatchedSource([this] { return charts_->WatchedCodes(); });
 
@@ -62,11 +76,20 @@ TFormGrafico* TFormVelquote::OpenChartOfRow(int row) {
     if (!table_controller_ || row < 0 || row >= table_controller_->rows().size())
         return nullptr;
     const TableRow& r = table_controller_->rows().at(row);
+    return OpenChart(r.code, r.description);
+}
+
+TFormGrafico* TFormVelquote::OpenChartIn(const TableRows& rows, const std::string& code) {
+    const std::span<const int> found = rows.Find(code);
+    return OpenChart(code, found.empty() ? std::string() : rows.at(found.front()).description);
+}
+
+TFormGrafico* TFormVelquote::OpenChart(const std::string& code, const std::string& description) {
     charts_->SetDataFolder(
         options_.folders.UserDir(user_id_, settings_.settings_in_private_folder));
-    TFormGrafico* form = charts_->Open(r.code, r.description);
+    TFormGrafico* form = charts_->Open(code, description);
     if (form == nullptr)
-        StatusMessage("Impossibile aprire il grafico di " + r.code, false);
+        StatusMessage("Impossibile aprire il grafico di " + code, false);
     return form;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Paints the cells the live grid draws specially: tick colours of the price cells (through
-// the model's background), trend arrows, and the histogram bars of the change columns.
+// Paints the live grid's cells: tick colours of the price cells, trend arrows, histogram bars
+// of the change columns and every cell's text. Texts come prepared from the model's paint
+// cache, so a frame costs only the cells that changed; nothing goes through the style's
+// generic item drawing (text layout per cell, a dozen data roles per cell).
 #include <QStyledItemDelegate>
 
 namespace velq {
@@ -14,7 +16,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+    // Room left of and right of a cell's text, in pixels.
+    static constexpr int kTextMargin = 3;
+
 private:
+    void PaintTrend(QPainter* painter, const QRect& r, char mark) const;
+
     const TableGridModel& model_;
 };
 

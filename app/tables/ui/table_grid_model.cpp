@@ -4,7 +4,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFontMetrics>
 #include <QMimeData>
+#include <QTransform>
 #include <algorithm>
 
 namespace velq {
@@ -36,6 +38,7 @@ TableGridModel::TableGridModel(TableController& controller, const ColumnCatalogu
     connect(&frame_, &QTimer::timeout, this, &TableGridModel::FlushChanges);
     auto relayout = [this] {
         beginResetModel();
+        ClearPaintCache();
         RebuildColumns();
         RebuildRamps();
         endResetModel();
@@ -69,6 +72,117 @@ void TableGridModel::RebuildColumns() {
 void TableGridModel::RebuildRamps() {
     const TableAppearance& look = controller_.appearance();
     ramps_ = BuildColourRamps(look.background_color, look.highlight_mode);
+}
+
+Qt::Alignment TableGridModel::ColumnAlignment(int column) const {
+    const TDescrittoreColonna* d = catalogue_.At(CatalogueIndex(column));
+    const Qt::Alignment h = d == nullptr                                 ? Qt::AlignLeft
+                            : d->Allineamento == ColumnAlignment::Right  ? Qt::AlignRight
+                            : d->Allineamento == ColumnAlignment::Centre ? Qt::AlignHCenter
+                                                                         : Qt::AlignLeft;
+    return h | Qt::AlignVCenter;
+}
+
+void TableGridModel::ClearPaintCache() {
+    paint_cache_.clear();
+}
+
+bool TableGridModel::GlyphsReady(const QFont& font) const {
+    if (glyph_font_set_ && font == glyph_font_)
+        return glyphs_ok_;
+    glyph_font_ = font;
+    glyph_font_set_ = true;
+    glyphs_ok_ = false;
+    raw_font_ = QRawFont::fromFont(font);
+    if (!raw_font_.isValid())
+        return false;
+    QString chars;
+    for (int c = 0x20; c < 0x7F; ++c)
+        chars += QChar(c);
+    const QList<quint32> ids = raw_font_.glyphIndexesForString(chars);
+    if (ids.size() != static_cast<qsizetype>(glyph_.size()))
+        return false;
+    const QList<QPointF> advances = raw_font_.advancesForGlyphIndexes(ids);
+    if (advances.size() != ids.size())
+        return false;
+    for (std::size_t i = 0; i < glyph_.size(); ++i) {
+        glyph_[i] = ids[static_cast<qsizetype>(i)];
+        advance_[i] = advances[static_cast<qsizetype>(i)].x();
+    }
+    glyphs_ok_ = true;
+    return true;
+}
+
+TableGridModel::PaintedText TableGridModel::PaintText(int row, int column, int width,
+                                                      const QFont& font,
+                                                      const QFontMetrics& metrics) const {
+    const std::size_t columns = columns_.size();
+    const std::size_t cells = static_cast<std::size_t>(rowCount()) * columns;
+    if (paint_cache_.size() != cells) {
+        // Rows came or went since the last paint: every entry starts again.
+        paint_cache_.clear();
+        paint_cache_.resize(cells);
+    }
+    if (row < 0 || column < 0 || static_cast<std::size_t>(column) >= columns ||
+        static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column) >= cells)
+        return {};
+    PaintEntry& entry =
+        paint_cache_[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)];
+    if (entry.width != width) {
+        entry.width = width;
+        const std::string& cell = controller_.rows().at(row).Cell(CatalogueIndex(column));
+        // Numbers and codes: glyphs looked up once per font, no shaping per text.
+        bool plain = GlyphsReady(font);
+        qreal advance = 0;
+        for (std::size_t i = 0; plain && i < cell.size(); ++i) {
+            const auto c = static_cast<unsigned char>(cell[i]);
+            plain = c >= 0x20 && c < 0x7F && glyph_[c - 0x20] != 0;
+            if (plain)
+                advance += advance_[c - 0x20];
+        }
+        if (plain && advance <= width) {
+            QList<quint32> ids;
+            QList<QPointF> positions;
+            ids.reserve(static_cast<qsizetype>(cell.size()));
+            positions.reserve(static_cast<qsizetype>(cell.size()));
+            qreal x = 0;
+            for (char ch : cell) {
+                const auto c = static_cast<unsigned char>(ch) - 0x20u;
+                ids.append(glyph_[c]);
+                positions.append(QPointF(x, 0));
+                x += advance_[c];
+            }
+            if (!entry.glyphs)
+                entry.glyphs = std::make_unique<QGlyphRun>();
+            entry.glyphs->setRawFont(raw_font_);
+            entry.glyphs->setGlyphIndexes(ids);
+            entry.glyphs->setPositions(positions);
+            entry.use_glyphs = true;
+            entry.text_width = advance;
+        } else {
+            // Other texts, and those too wide (elided), are laid out in full.
+            QString text = FromCp1252(cell);
+            if (!entry.text) {
+                entry.text = std::make_unique<QStaticText>();
+                entry.text->setTextFormat(Qt::PlainText);
+            }
+            entry.text->setText(text);
+            entry.text->prepare(QTransform(), font);
+            if (entry.text->size().width() > width) {
+                entry.text->setText(metrics.elidedText(text, Qt::ElideRight, std::max(width, 0)));
+                entry.text->prepare(QTransform(), font);
+            }
+            entry.use_glyphs = false;
+            entry.text_width = text.isEmpty() ? 0 : entry.text->size().width();
+        }
+    }
+    PaintedText out;
+    out.width = entry.text_width;
+    if (entry.use_glyphs)
+        out.glyphs = entry.glyphs.get();
+    else
+        out.text = entry.text.get();
+    return out;
 }
 
 int TableGridModel::CatalogueIndex(int column) const {
@@ -228,6 +342,7 @@ void TableGridModel::RowsAboutToReset() {
     beginResetModel();
 }
 void TableGridModel::RowsReset() {
+    ClearPaintCache();
     endResetModel();
 }
 void TableGridModel::RowsAboutToAppend(int first, int last) {
@@ -245,18 +360,33 @@ void TableGridModel::CellsDirty() {
 void TableGridModel::FlushChanges() {
     frame_.stop();
     pending_.clear();
-    controller_.rows().TakeDirty([this](int row, int column) {
+    const std::pair<int, int> shown =
+        shown_rows_ ? shown_rows_() : std::pair<int, int>(0, controller_.rows().size() - 1);
+    const int first = shown.first;
+    const int last = shown.second;
+    const std::size_t columns = columns_.size();
+    controller_.rows().TakeDirty([&](int row, int column) {
         const int model_column = ModelColumn(column);
-        if (model_column >= 0)
+        if (model_column < 0)
+            return;
+        const std::size_t at =
+            static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(model_column);
+        if (at < paint_cache_.size())
+            paint_cache_[at].width = -1; // written again when next painted
+        if (row >= first && row <= last)
             pending_.emplace_back(row, model_column);
     });
     // One signal per cell: a view repaints exactly that cell, whereas a wider range makes it
     // repaint its whole viewport.
+    flushing_ = true;
     for (const auto& [row, column] : pending_) {
         const QModelIndex cell = index(row, column);
         emit dataChanged(cell, cell);
     }
+    flushing_ = false;
     announced_cells_ += pending_.size();
+    if (!pending_.empty())
+        emit changesFlushed();
 }
 
 } // namespace velq

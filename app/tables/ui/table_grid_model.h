@@ -8,8 +8,17 @@
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QStaticText>
 #include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
+
+class QFontMetrics;
 
 namespace velq {
 
@@ -52,16 +61,45 @@ public:
     bool histogram_active() const { return controller_.appearance().histogram_active; }
     int histogram_max() const { return controller_.appearance().histogram_max; }
 
+    const TableRows& rows() const { return controller_.rows(); }
+    // Alignment of a model column's texts (from the catalogue).
+    Qt::Alignment ColumnAlignment(int column) const;
+
+    // What the delegate draws for a cell's text: glyphs (plain ASCII texts, without text
+    // shaping) or a prepared static text, for `font` (the painter's) and at most `width`
+    // pixels wide (elided). Kept until the cell changes, its width changes or the cache is
+    // cleared, so that a frame costs only its changed cells.
+    struct PaintedText {
+        const QGlyphRun* glyphs = nullptr; // drawn at the baseline
+        const QStaticText* text = nullptr; // drawn at the top
+        qreal width = 0;                   // 0: nothing to draw
+    };
+    PaintedText PaintText(int row, int column, int width, const QFont& font,
+                          const QFontMetrics& metrics) const;
+    // Forgets every prepared text (the font changed).
+    void ClearPaintCache();
+
+    // The rows a view shows (first, last): changed cells outside them are not announced, as
+    // the view paints them afresh when they scroll in. Unset: every row is announced.
+    void SetShownRows(std::function<std::pair<int, int>()> shown) {
+        shown_rows_ = std::move(shown);
+    }
+
     // Announces the changed cells now (normally done by the frame timer).
     void FlushChanges();
     // Cells announced since creation, for measurements.
     quint64 announced_cells() const { return announced_cells_; }
+    // True while FlushChanges announces a frame's cells (one dataChanged per cell, then
+    // changesFlushed), so that a view can repaint them as one region.
+    bool flushing() const { return flushing_; }
 
 signals:
     // A drop or move was refused because the service keeps the table's list.
     void managedTableRefused();
     // Rows of this model were dropped (positions, target row) or rows of another grid.
     void rowsDropped();
+    // The end of a frame's dataChanged signals.
+    void changesFlushed();
 
 private:
     void RowsAboutToReset() override;
@@ -71,6 +109,7 @@ private:
     void CellsDirty() override;
     void RebuildColumns();
     void RebuildRamps();
+    void ResizePaintCache();
 
     TableController& controller_;
     const ColumnCatalogue& catalogue_;
@@ -79,7 +118,26 @@ private:
     ColourRamps ramps_;
     QTimer frame_;
     quint64 announced_cells_ = 0;
+    bool flushing_ = false;
+    std::function<std::pair<int, int>()> shown_rows_;
     std::vector<std::pair<int, int>> pending_; // scratch: (row, model column)
+
+    struct PaintEntry {
+        std::unique_ptr<QGlyphRun> glyphs; // made when first painted
+        std::unique_ptr<QStaticText> text;
+        qreal text_width = 0;
+        int width = -1; // the cell width it was elided for; -1: to be written
+        bool use_glyphs = false;
+    };
+    bool GlyphsReady(const QFont& font) const;
+    // Glyphs and advances of the printable ASCII characters in the painted font.
+    mutable QFont glyph_font_;
+    mutable bool glyph_font_set_ = false;
+    mutable bool glyphs_ok_ = false;
+    mutable QRawFont raw_font_;
+    mutable std::array<quint32, 95> glyph_{};
+    mutable std::array<qreal, 95> advance_{};
+    mutable std::vector<PaintEntry> paint_cache_; // row * columnCount() + column
 };
 
 } // namespace velq

@@ -4,6 +4,7 @@
 #include "tables/ui/table_grid_delegate.h"
 #include "tables/ui/table_grid_model.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,6 +51,13 @@ TableGridView::TableGridView(TableGridModel& model, QWidget* parent)
     });
     connect(&controller, &TableController::tableLoaded, this, [this] { ApplyAppearance(); });
     connect(&controller, &TableController::appearanceChanged, this, [this] { ApplyAppearance(); });
+    connect(&model_, &TableGridModel::changesFlushed, this, &TableGridView::RepaintFrame);
+    model_.SetShownRows([this]() -> std::pair<int, int> {
+        if (!isVisible())
+            return {0, -1};
+        const int first = FirstVisibleRow();
+        return {first, first + VisibleRowCount() - 1};
+    });
     fade_.setInterval(kFadeMs);
     connect(&fade_, &QTimer::timeout, this, &TableGridView::FadeStep);
     fade_.start();
@@ -58,6 +66,7 @@ TableGridView::TableGridView(TableGridModel& model, QWidget* parent)
 }
 
 TableGridView::~TableGridView() {
+    model_.SetShownRows(nullptr);
     model_.controller().SetView(nullptr);
 }
 
@@ -109,6 +118,7 @@ void TableGridView::ApplyAppearance() {
     font.setUnderline(look.font.underline);
     font.setStrikeOut(look.font.strikeout);
     setFont(font);
+    model_.ClearPaintCache(); // texts are prepared for the font
     QPalette p = palette();
     p.setColor(QPalette::Base,
                QColor::fromRgb(0xFF000000u | RgbFromWindowsColour(look.background_color)));
@@ -160,6 +170,47 @@ void TableGridView::UpdateSortMark() {
     }
     horizontalHeader()->setSortIndicator(
         column, controller.sort_direction() <= 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TableGridView::dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                                const QList<int>& roles) {
+    // A frame's cells are gathered and repainted as one region: one update per cell would
+    // merge thousands of rectangles one by one into the widget's dirty region.
+    if (!model_.flushing() || top_left != bottom_right || !top_left.isValid() ||
+        QAccessible::isActive()) {
+        QTableView::dataChanged(top_left, bottom_right, roles);
+        return;
+    }
+    if (!isVisible())
+        return;
+    const QRect cell = visualRect(top_left);
+    if (cell.isValid() && cell.intersects(viewport()->rect()))
+        frame_cells_.push_back(cell);
+}
+
+void TableGridView::RepaintFrame() {
+    if (frame_cells_.empty())
+        return;
+    // Top to bottom, left to right, neighbours in a row joined across the grid line between
+    // them: each rectangle then extends
+    // the region at its end instead of being merged into it.
+    std::sort(frame_cells_.begin(), frame_cells_.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    QRegion region;
+    QRect run = frame_cells_.front();
+    for (std::size_t i = 1; i < frame_cells_.size(); ++i) {
+        const QRect& r = frame_cells_[i];
+        if (r.top() == run.top() && r.height() == run.height() && r.left() <= run.right() + 2) {
+            run.setRight(std::max(run.right(), r.right()));
+            continue;
+        }
+        region += run;
+        run = r;
+    }
+    region += run;
+    frame_cells_.clear();
+    viewport()->update(region);
 }
 
 void TableGridView::keyPressEvent(QKeyEvent* event) {

@@ -39,6 +39,8 @@ signals:
     void contextMenuRequested(const QPoint& global_pos);
 
 protected:
+    void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                     const QList<int>& roles = QList<int>()) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -48,12 +50,14 @@ private:
     void ApplyColumns();
     void StoreColumns();
     void UpdateSortMark();
+    void RepaintFrame();
 
     TableGridModel& model_;
     TableGridDelegate* delegate_;
     QTimer fade_;
     bool views_visible_ = true;
     bool applying_ = false;
+    std::vector<QRect> frame_cells_; // scratch: the visible cells of the frame being announced
 };
 
 } // namespace velq
