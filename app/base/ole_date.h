@@ -21,4 +21,7 @@ std::optional<DateTimeParts> DecodeOleDate(double ole);
 double OleDateFromUnixMs(std::int64_t unix_ms);
 std::int64_t UnixMsFromOleDate(double ole);
 
+// The local date and time now as an OLE date (to the millisecond; cheap to call often).
+double LocalNowOle();
+
 } // namespace velq

@@ -3,7 +3,6 @@
 // the answer lines from the dispatcher, routes them by chart handle and runs each chart's
 // data timer (333 ms after the last block, 15 s while more are due). QtCore only.
 #include "charts/chart_histories.h"
-// Before any Qt header: the study host has a member named like Qt's "slots" keyword.
 #include "charts/study_host.h"
 
 #include <QObject>

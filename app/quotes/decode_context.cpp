@@ -93,30 +93,4 @@ std::string_view MarketPhaseNames::BuiltInName(char phase) {
     }
 }
 
-double LocalNowOle() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    if (ms < 0)
-        ms = 0;
-    // Every quote line asks: the local time of the current second is worked out once.
-    thread_local std::time_t cached_second = -1;
-    thread_local double cached_ole = 0;
-    if (t != cached_second) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        DateTimeParts parts;
-        parts.year = local.tm_year + 1900;
-        parts.month = local.tm_mon + 1;
-        parts.day = local.tm_mday;
-        parts.hour = local.tm_hour;
-        parts.minute = local.tm_min;
-        parts.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-        cached_ole = EncodeOleDate(parts).value_or(0.0);
-        cached_second = t;
-    }
-    return cached_ole == 0 ? 0.0 : cached_ole + static_cast<double>(ms) / 86'400'000.0;
-}
-
 } // namespace velq

@@ -1,6 +1,7 @@
 #pragma once
 // What the quote decoder needs from the session, as plain data: the session fills it after
 // login (catalogue, lookups, phase names, session switches) and the decoder only reads it.
+#include "base/ole_date.h" // LocalNowOle
 #include "quotes/code_key.h"
 #include "quotes/quote_columns.h"
 #include "quotes/quote_formatter.h"
@@ -68,8 +69,5 @@ struct DecodeContext {
     CodeNameList natura;       // instrument natures
     CodeNameList emittenti;    // issuers
 };
-
-// The local date and time as an OLE date.
-double LocalNowOle();
 
 } // namespace velq

@@ -49,18 +49,6 @@ template <typename F> bool SpinUntil(F done, int limit_ms) {
     return done();
 }
 
-double NowOle() {
-    const QDateTime now = QDateTime::currentDateTime();
-    DateTimeParts p;
-    p.year = now.date().year();
-    p.month = now.date().month();
-    p.day = now.date().day();
-    p.hour = now.time().hour();
-    p.minute = now.time().minute();
-    p.second = now.time().second();
-    return EncodeOleDate(p).value_or(0);
-}
-
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -97,7 +85,7 @@ protected:
                   sent_.emplace_back(line);
                   return true;
               },
-              NowOle) {
+              LocalNowOle) {
         folder_.Add(VELQ_INDICATORS_SO, "GrafDLL", "libIndicators.so");
         types_ = std::make_unique<TTypeManager>(folder_.Path(), 999);
         TGrafInterface iface;
@@ -106,7 +94,7 @@ protected:
         iface.Types = types_.get();
         iface.Link = &link_;
         iface.Period = 2;
-        iface.Today = NowOle;
+        iface.Today = LocalNowOle;
         form_ = std::make_unique<TFormGrafico>(iface);
         form_->resize(900, 600);
         form_->show();
@@ -177,7 +165,7 @@ TEST_F(ChartOutputTest, MenusAndTheDataListPanelFollowTheData) {
     EXPECT_EQ(view->model()->index(kBars - 1, 2).data().toString(), "40.000");
 
     // A live trade opens a new bar: the user watching the end follows it.
-    const double price = 1200, quantity = 7, now = NowOle();
+    const double price = 1200, quantity = 7, now = LocalNowOle();
     link_.LiveTrade("11_TAALN", &price, &quantity, &now);
     ASSERT_TRUE(SpinUntil([&] { return view->model()->rowCount() == kBars + 1; }, 5000));
     EXPECT_EQ(view->currentIndex().row(), kBars);

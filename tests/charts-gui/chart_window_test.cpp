@@ -32,18 +32,6 @@ QApplication& GuiApp() {
     return *app;
 }
 
-double NowOle() {
-    const QDateTime now = QDateTime::currentDateTime();
-    DateTimeParts p;
-    p.year = now.date().year();
-    p.month = now.date().month();
-    p.day = now.date().day();
-    p.hour = now.time().hour();
-    p.minute = now.time().minute();
-    p.second = now.time().second();
-    return EncodeOleDate(p).value_or(0);
-}
-
 class FirstBasketCode : public ServerLineSink {
 public:
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override {
@@ -114,7 +102,7 @@ TEST(ChartWindow, ChartOfALiveInstrumentWithMacdAndRsi) {
             s.session->SendLine(line);
             return true;
         },
-        NowOle);
+        LocalNowOle);
     ChartQuoteFeed feed([&](std::string_view code, const double* price, const double* quantity,
                             const double* time) { link.LiveTrade(code, price, quantity, time); });
     QuoteDecoding quotes(feed);
@@ -134,7 +122,7 @@ TEST(ChartWindow, ChartOfALiveInstrumentWithMacdAndRsi) {
     iface.Types = &types;
     iface.Link = &link;
     iface.Period = 2;
-    iface.Today = NowOle;
+    iface.Today = LocalNowOle;
     TFormGrafico form(iface);
     form.resize(900, 640);
     form.show();

@@ -1,6 +1,7 @@
 // The main window opens the chart of a table row: the history arrives through the session,
 // the chart's instrument joins the active set, live quotes move its last bar, a second open
 // of the same instrument brings the same window back, and closing it sends the close notice.
+#include "../e2e/main_window_fixture.h"
 #include "charts/ui/form_grafico.h"
 #include "plugin_fixture.h"
 #include "shell/ui/form_velquote.h"
@@ -18,17 +19,6 @@
 namespace velq::testing {
 namespace {
 
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "velq_charts_e2e";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: tearing the GUI down after main() has returned crashes inside Qt.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 bool HasCode(const std::vector<std::string>& codes, const std::string& code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
@@ -38,13 +28,7 @@ TEST(ChartsEndToEnd, ChartOfATableRowFillsAndFollowsQuotes) {
     VelqsimProcess sim({"--rate", "2000"});
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
-    {
-        QFile f(dir.path() + "/velqapp.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("[Main]\nAccessServer1=\nAccessServer2=\n[AccessServers]\ns=127.0.0.1:" +
-                 std::to_string(sim.AccessPort()) + "\n")
-                    .c_str());
-    }
+    ASSERT_TRUE(WriteSimSettings(dir.path(), sim.AccessPort()));
     // A table whose second row is an index that trades steadily in velqsim.
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/demo/tabelle"));
     TableDocument doc;
@@ -55,13 +39,10 @@ TEST(ChartsEndToEnd, ChartOfATableRowFillsAndFollowsQuotes) {
 
     test::ProgramFolder program;
     program.Add(VELQ_INDICATORS_SO, "GrafDLL", "libIndicators.so");
-    TFormVelquote::Options o;
     const std::string prog_dir = program.Path().string() + "/";
-    o.command_line = ParseCommandLine(
-        {"/ForcedAccount=demo@VLQ:demo", "/Settings=" + dir.path().toStdString()}, prog_dir);
+    TFormVelquote::Options o;
     std::string why;
-    ASSERT_TRUE(ResolveFolders(o.command_line, prog_dir, o.folders, why)) << why;
-    o.use_keyring = false;
+    ASSERT_TRUE(DemoOptions(dir.path(), prog_dir, o, why)) << why;
     TFormVelquote form(std::move(o));
     form.Start();
     ASSERT_TRUE(SpinUntil([&] { return form.Tables() && form.Grid(); }, 20000));

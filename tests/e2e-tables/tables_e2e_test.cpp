@@ -1,5 +1,6 @@
 // A watchlist table written to the user's folder before start is shown by the main window and
 // filled with live values from velqsim (offscreen); codes unfit for protocol lines never leave.
+#include "../e2e/main_window_fixture.h"
 #include "../e2e/velqsim_process.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/table_file.h"
@@ -14,17 +15,6 @@
 namespace velq::testing {
 namespace {
 
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "velq_tables_e2e";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: tearing the GUI down after main() has returned crashes inside Qt.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // Instruments of velqsim's universe for its seed 7 (the seed the helper starts it with).
 const std::vector<InstrumentEntry> kRows = {{"11_ALCOF", "Alcofer Energia"},
                                             {"11_ALTA", "Alta Industrie"},
@@ -36,13 +26,7 @@ TEST(TablesEndToEnd, TableFromFileShowsLiveValues) {
     VelqsimProcess sim;
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
-    {
-        QFile f(dir.path() + "/velqapp.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("[Main]\nAccessServer1=\nAccessServer2=\n[AccessServers]\ns=127.0.0.1:" +
-                 std::to_string(sim.AccessPort()) + "\n")
-                    .c_str());
-    }
+    ASSERT_TRUE(WriteSimSettings(dir.path(), sim.AccessPort()));
     ASSERT_TRUE(QDir().mkpath(dir.path() + "/demo/tabelle"));
     TableDocument doc;
     doc.instruments = kRows;
@@ -52,11 +36,8 @@ TEST(TablesEndToEnd, TableFromFileShowsLiveValues) {
     ASSERT_TRUE(SaveTableFile((dir.path() + "/demo/tabelle/Mia.tbx").toStdString(), doc));
 
     TFormVelquote::Options o;
-    o.command_line = ParseCommandLine(
-        {"/ForcedAccount=demo@VLQ:demo", "/Settings=" + dir.path().toStdString()}, "/nonexistent/");
     std::string why;
-    ASSERT_TRUE(ResolveFolders(o.command_line, "/nonexistent/", o.folders, why)) << why;
-    o.use_keyring = false;
+    ASSERT_TRUE(DemoOptions(dir.path(), "/nonexistent/", o, why)) << why;
     TFormVelquote form(std::move(o));
     form.Start();
     ASSERT_TRUE(SpinUntil([&] { return form.Tables() && form.Grid(); }, 20000));

@@ -1,6 +1,7 @@
 // The main window's table commands against velqsim (offscreen): the typical uses come from the
 // service, a new table takes the columns of the chosen use, the properties dialog changes the
 // file, and rename, delete and the command availability follow the tab shown.
+#include "../e2e/main_window_fixture.h"
 #include "../e2e/velqsim_process.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/table_file.h"
@@ -26,17 +27,6 @@
 namespace velq::testing {
 namespace {
 
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "velq_table_commands_e2e";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: tearing the GUI down after main() has returned crashes inside Qt.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // The open (visible) dialog of a kind; closed ones may wait for their deferred deletion.
 template <typename T> T* Shown(QObject* parent, const QString& name = {}) {
     for (T* child : parent->findChildren<T*>(name))
@@ -50,13 +40,7 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     VelqsimProcess sim;
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
-    {
-        QFile f(dir.path() + "/velqapp.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("[Main]\nAccessServer1=\nAccessServer2=\n[AccessServers]\ns=127.0.0.1:" +
-                 std::to_string(sim.AccessPort()) + "\n")
-                    .c_str());
-    }
+    ASSERT_TRUE(WriteSimSettings(dir.path(), sim.AccessPort()));
     const QString tables = dir.path() + "/demo/tabelle/";
     ASSERT_TRUE(QDir().mkpath(tables));
     TableDocument base;
@@ -66,11 +50,8 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     ASSERT_TRUE(SaveTableFile((tables + "Base.tbx").toStdString(), base));
 
     TFormVelquote::Options o;
-    o.command_line = ParseCommandLine(
-        {"/ForcedAccount=demo@VLQ:demo", "/Settings=" + dir.path().toStdString()}, "/nonexistent/");
     std::string why;
-    ASSERT_TRUE(ResolveFolders(o.command_line, "/nonexistent/", o.folders, why)) << why;
-    o.use_keyring = false;
+    ASSERT_TRUE(DemoOptions(dir.path(), "/nonexistent/", o, why)) << why;
     TFormVelquote form(std::move(o));
     form.Start();
     ASSERT_TRUE(SpinUntil([&] { return form.Tables() && form.Grid(); }, 20000));

@@ -1,6 +1,7 @@
 // A table detached from the main window against velqsim (offscreen): it leaves the strip, shows
 // its rows with live values, takes the table commands while it was the last active window, and
 // comes back to the strip once when closed.
+#include "../e2e/main_window_fixture.h"
 #include "../e2e/velqsim_process.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/table_file.h"
@@ -19,17 +20,6 @@
 
 namespace velq::testing {
 namespace {
-
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "velq_push_e2e";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: tearing the GUI down after main() has returned crashes inside Qt.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Instruments of velqsim's universe for its seed 7 (the seed the helper starts it with).
 const std::vector<InstrumentEntry> kRows = {{"11_ALCOF", "Alcofer Energia"},
@@ -59,12 +49,7 @@ class DetachTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim_.Ready());
-        QFile f(dir_.path() + "/velqapp.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("[Main]\nAccessServer1=\nAccessServer2=\n[AccessServers]\ns=127.0.0.1:" +
-                 std::to_string(sim_.AccessPort()) + "\n")
-                    .c_str());
-        f.close();
+        ASSERT_TRUE(WriteSimSettings(dir_.path(), sim_.AccessPort()));
         tables_ = dir_.path().toStdString() + "/demo/tabelle";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tables_)));
         TableDocument doc;
@@ -76,12 +61,8 @@ protected:
         ASSERT_TRUE(SaveTableFile(tables_ + "/Zeta.tbx", doc));
 
         TFormVelquote::Options o;
-        o.command_line = ParseCommandLine(
-            {"/ForcedAccount=demo@VLQ:demo", "/Settings=" + dir_.path().toStdString()},
-            "/nonexistent/");
         std::string why;
-        ASSERT_TRUE(ResolveFolders(o.command_line, "/nonexistent/", o.folders, why)) << why;
-        o.use_keyring = false;
+        ASSERT_TRUE(DemoOptions(dir_.path(), "/nonexistent/", o, why)) << why;
         form_ = std::make_unique<TFormVelquote>(std::move(o));
         form_->Start();
         ASSERT_TRUE(SpinUntil([&] { return form_->isVisible() && form_->Grid(); }, 20000));

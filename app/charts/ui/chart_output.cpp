@@ -6,6 +6,7 @@
 #include "charts/chart_navigation.h"
 #include "charts/chart_period.h"
 #include "charts/ui/form_grafico.h"
+#include "qtext/cp1252_qstring.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -30,10 +31,6 @@
 
 namespace velq {
 namespace {
-
-QString FromCp(const std::string& text) {
-    return QString::fromStdString(Cp1252ToUtf8(text));
-}
 
 Qt::Alignment AlignOf(ColumnAlign a) {
     switch (a) {

@@ -2,7 +2,6 @@
 // What leaves a chart window: the data list panel, the exports of data and images, printing
 // and the clipboard. Created by TFormGrafico; adds its menus to the form's menu bar.
 #include "charts/data_list.h"
-// Before any Qt header: the study host has a member named like Qt's "slots" keyword.
 #include "charts/study_host.h"
 
 #include <QAbstractTableModel>

@@ -4,6 +4,7 @@
 #include "charts/chart_period.h"
 #include "charts/fixed_text.h"
 #include "charts/ui/chart_output.h"
+#include "qtext/cp1252_qstring.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -20,10 +21,6 @@ namespace {
 long long NextHandle() {
     static std::atomic<long long> next{1000};
     return next++;
-}
-
-QString FromWire(const std::string& text) {
-    return QString::fromStdString(Cp1252ToUtf8(text));
 }
 
 } // namespace
@@ -103,7 +100,7 @@ QString TFormGrafico::Title() const {
     const PeriodInfo* p = FindPeriod(histories_.Period());
     return QString::fromUtf8(time_proportional_ ? "Grafico di %1 (%2) - Proporzionale"
                                                 : "Grafico di %1 (%2) - No Gap")
-        .arg(FromWire(iface_.Description.empty() ? iface_.Code : iface_.Description),
+        .arg(FromCp(iface_.Description.empty() ? iface_.Code : iface_.Description),
              QString::fromStdString(std::string(p ? p->name : "")));
 }
 

@@ -10,6 +10,7 @@
 #include "charts/ui/chart_output.h"
 #include "charts/ui/form_grafico.h"
 #include "charts/values_hint.h"
+#include "qtext/cp1252_qstring.h"
 
 #include <QActionGroup>
 #include <QDragEnterEvent>
@@ -31,10 +32,6 @@ namespace {
 
 // Pixels around the pointer within which a series counts as under it.
 constexpr double kPickTolerance = 4;
-
-QString FromWire(const std::string& text) {
-    return QString::fromStdString(Cp1252ToUtf8(text));
-}
 
 // The instrument of a drag holding exactly one grid row.
 std::optional<DroppedInstrument> SingleRow(const QMimeData* mime) {
@@ -215,7 +212,7 @@ void TFormGrafico::OpenStudyMenu(const QPoint& global) {
     for (QAction* a : study_popup_->actions()) {
         const QString name = a->objectName();
         if (name == QStringLiteral("MnuStudyTitle"))
-            a->setText(FromWire(manager_->Title(*s)));
+            a->setText(FromCp(manager_->Title(*s)));
         else if (name == QStringLiteral("MnuElimina"))
             a->setEnabled(MayDelete(*s));
         else if (name == QStringLiteral("MnuDati"))
@@ -253,7 +250,7 @@ QString TFormGrafico::HintTextAt(const QPointF& at) const {
                                  : std::string();
     const std::string text =
         BuildValuesHint(studies, x, model_.PixelToSecondX(at.x()), time, time_proportional_);
-    QString shown = FromWire(text);
+    QString shown = FromCp(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown.trimmed();
 }
@@ -392,7 +389,7 @@ void TFormGrafico::OpenDropMenu(const QPoint& global, const QPointF& at, const s
     auto label = [this](const TStudio& s) {
         const std::string title =
             s.ValueType() == 5 ? manager_->ShortTitle(s, false) : manager_->Title(s);
-        return FromWire(title) + QStringLiteral(" (") + FromWire(s.Name()) + QStringLiteral(")");
+        return FromCp(title) + QStringLiteral(" (") + FromCp(s.Name()) + QStringLiteral(")");
     };
     QMenu* replace = drop_popup_->addMenu(QStringLiteral("Sostituisci studio"));
     for (std::size_t i = 0; i < manager_->StudyCount(); ++i) {

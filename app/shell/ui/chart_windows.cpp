@@ -1,47 +1,23 @@
-// The chart headers go before any Qt header: the study host has a member named like a Qt
-// keyword.
 #include "shell/ui/chart_windows.h"
 
-#include "base/cp1252.h"
+#include "base/ascii.h"
 #include "base/name_guard.h"
 #include "base/ole_date.h"
 #include "charts/chart_data_link.h"
 #include "charts/ui/chart_output.h"
 #include "charts/ui/form_grafico.h"
+#include "qtext/cp1252_qstring.h"
 #include "quotes/quote_sink_list.h"
 
-#include <QDateTime>
 #include <QMessageBox>
 #include <algorithm>
 
 namespace velq {
-namespace {
-
-double NowOle() {
-    const QDateTime now = QDateTime::currentDateTime();
-    DateTimeParts p;
-    p.year = now.date().year();
-    p.month = now.date().month();
-    p.day = now.date().day();
-    p.hour = now.time().hour();
-    p.minute = now.time().minute();
-    p.second = now.time().second();
-    return EncodeOleDate(p).value_or(0);
-}
-
-bool SameCode(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
-    });
-}
-
-} // namespace
-
 ChartWindows::ChartWindows(Setup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)),
       link_(std::make_unique<ChartDataLink>(
           *setup_.dispatcher,
-          [this](std::string_view line) { return setup_.send && setup_.send(line); }, NowOle)),
+          [this](std::string_view line) { return setup_.send && setup_.send(line); }, LocalNowOle)),
       feed_([this](std::string_view code, const double* price, const double* quantity,
                    const double* time) { link_->LiveTrade(code, price, quantity, time); }) {
     link_->Monitor = setup_.monitor;
@@ -78,7 +54,7 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
         return nullptr;
     Forget();
     for (Open_& w : windows_) {
-        if (SameCode(w.code, code)) {
+        if (AsciiEqualNoCase(w.code, code)) {
             w.window->showNormal();
             w.window->raise();
             w.window->activateWindow();
@@ -93,7 +69,7 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
     iface.Advanced = setup_.advanced;
     iface.Types = &Types();
     iface.Link = link_.get();
-    iface.Today = NowOle;
+    iface.Today = LocalNowOle;
     iface.CurrentInstrument = setup_.current_instrument;
     auto* form = new TFormGrafico(std::move(iface));
     form->Interface().Ask = [form](const std::string& question, std::function<void(bool)> answer) {
@@ -117,8 +93,7 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
 
 void ChartWindows::Ask(QWidget* parent, const std::string& question,
                        std::function<void(bool)> answer) {
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Conferma"),
-                                QString::fromStdString(Cp1252ToUtf8(question)),
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Conferma"), FromCp(question),
                                 QMessageBox::Yes | QMessageBox::No, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setDefaultButton(QMessageBox::No);
@@ -147,7 +122,7 @@ std::vector<std::string> ChartWindows::WatchedCodes() const {
             continue;
         for (std::string& code : w.window->Manager().SecurityCodes())
             if (std::none_of(codes.begin(), codes.end(),
-                             [&](const std::string& c) { return SameCode(c, code); }))
+                             [&](const std::string& c) { return AsciiEqualNoCase(c, code); }))
                 codes.push_back(std::move(code));
     }
     return codes;

@@ -2,6 +2,7 @@
 // it back when that window closes, and the table commands that act on the last active one.
 #include "base/ascii.h"
 #include "base/cp1252.h"
+#include "qtext/cp1252_qstring.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/ui/form_push.h"
 #include "tables/ui/table_grid_view.h"
@@ -18,14 +19,6 @@
 namespace velq {
 
 namespace {
-
-QString FromCp(const std::string& bytes) {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
-
-std::string ToCp(const QString& text) {
-    return Utf8ToCp1252(text.toStdString());
-}
 
 void Warn(QWidget* parent, const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Attenzione"), text,

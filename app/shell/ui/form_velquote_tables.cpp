@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "base/cp1252.h"
 #include "base/numbers.h"
+#include "qtext/cp1252_qstring.h"
 #include "shell/ui/form_velquote.h"
 #include "shell/ui/lookup_rows.h"
 #include "tables/table_conversion.h"
@@ -25,18 +26,6 @@
 #include <QWindow>
 
 namespace velq {
-
-namespace {
-
-QString FromCp(const std::string& bytes) {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
-
-std::string ToCp(const QString& text) {
-    return Utf8ToCp1252(text.toStdString());
-}
-
-} // namespace
 
 void TFormVelquote::BuildTablePages() {
     auto* central = new QWidget(this);

@@ -1,6 +1,7 @@
 #include "tables/ui/form_push.h"
 
 #include "base/cp1252.h"
+#include "qtext/cp1252_qstring.h"
 #include "tables/quote_grid_sink.h"
 #include "tables/table_file.h"
 #include "tables/ui/table_grid_model.h"
@@ -14,14 +15,6 @@
 #include <algorithm>
 
 namespace velq {
-
-namespace {
-
-QString FromCp(const std::string& bytes) {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
-
-} // namespace
 
 int PushWindowWidth(int screen_width) {
     if (screen_width <= 0)

@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/cp1252.h"
+#include "qtext/cp1252_qstring.h"
 #include "tables/tick_rules.h"
 
 #include <QCheckBox>
@@ -22,14 +23,6 @@
 
 namespace velq {
 namespace {
-
-QString FromCp(const std::string& bytes) {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
-
-std::string ToCp(const QString& text) {
-    return Utf8ToCp1252(text.toStdString());
-}
 
 constexpr int kIndexRole = Qt::UserRole;
 constexpr int kWidthRole = Qt::UserRole + 1;

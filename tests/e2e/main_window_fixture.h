@@ -1,0 +1,45 @@
+#pragma once
+// The main window against velqsim in tests: one GUI application for the process, a settings
+// file that points the program at velqsim, and the options of the demo account.
+#include "shell/ui/form_velquote.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QString>
+#include <string>
+
+namespace velq::testing {
+
+// Never destroyed: tearing the GUI down after main() has returned crashes inside Qt.
+inline QApplication& GuiApp() {
+    static int argc = 1;
+    static char name[] = "velq_gui_test";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// velqapp.ini in `settings_dir` with velqsim's access port as the only access server.
+inline bool WriteSimSettings(const QString& settings_dir, int access_port) {
+    QFile f(settings_dir + "/velqapp.ini");
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const std::string text =
+        "[Main]\nAccessServer1=\nAccessServer2=\n[AccessServers]\ns=127.0.0.1:" +
+        std::to_string(access_port) + "\n";
+    return f.write(text.c_str()) == static_cast<qint64>(text.size());
+}
+
+// Options of the demo account with the settings in `settings_dir`; false (and why) when the
+// folders cannot be resolved.
+inline bool DemoOptions(const QString& settings_dir, const std::string& prog_dir,
+                        TFormVelquote::Options& out, std::string& why) {
+    out.command_line = ParseCommandLine(
+        {"/ForcedAccount=demo@VLQ:demo", "/Settings=" + settings_dir.toStdString()}, prog_dir);
+    out.use_keyring = false;
+    return ResolveFolders(out.command_line, prog_dir, out.folders, why);
+}
+
+} // namespace velq::testing
