@@ -4,6 +4,8 @@
 #include "charts/point_figure_series.h"
 #include "charts/study_series.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <cmath>
@@ -49,7 +51,7 @@ QRect Span(int px, double a, double b, int width) {
     return QRect(px - (width - 1) / 2, top, width, bottom - top + 1);
 }
 
-void FillSpans(QPainter& p, const QVector<QRect>& spans, const QColor& color) {
+void FillRects(QPainter& p, const QVector<QRect>& spans, const QColor& color) {
     if (spans.isEmpty())
         return;
     p.save();
@@ -58,6 +60,99 @@ void FillSpans(QPainter& p, const QVector<QRect>& spans, const QColor& color) {
     p.drawRects(spans);
     p.restore();
 }
+
+// The image a painter writes straight into, with the device offset of its logical origin,
+// when an opaque fill there is a plain store of one 32-bit value per pixel; null otherwise.
+QImage* DirectTarget(QPainter& p, const QColor& color, QPoint& offset) {
+    QPaintDevice* device = p.device();
+    QPaintEngine* engine = p.paintEngine();
+    if (device == nullptr || engine == nullptr || device->devType() != QInternal::Image ||
+        engine->type() != QPaintEngine::Raster || !engine->systemClip().isEmpty())
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format f = image->format();
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+         f != QImage::Format_ARGB32_Premultiplied) ||
+        !image->isDetached())
+        return nullptr;
+    if (color.alpha() != 255 || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return nullptr;
+    offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return image;
+}
+
+} // namespace
+
+// Fills the runs of a dense series inside the pane clip. Qt's raster fill walks a rectangle
+// row by row, which for the one-pixel-wide, screen-tall runs of a chart of many bars costs a
+// call per pixel; where the painter writes an RGB32/ARGB32 image with no transform but a
+// whole-pixel shift, the rows surely inside the clip are stored straight into the image
+// and only the rows the clip edge may cut (a fractional pane edge) go through the painter,
+// so the picture is the same as the painter's own.
+void FillSpans(QPainter& p, const QVector<QRect>& spans, const QColor& color, const QRectF& clip) {
+    if (spans.isEmpty())
+        return;
+    QPoint offset;
+    QImage* image = DirectTarget(p, color, offset);
+    if (image == nullptr) {
+        FillRects(p, spans, color);
+        return;
+    }
+    // Logical rows and columns whose every pixel lies inside the clip, and inside the image.
+    const int left = static_cast<int>(std::ceil(clip.left()));
+    const int top = static_cast<int>(std::ceil(clip.top()));
+    const int right = static_cast<int>(std::floor(clip.right())) - 1;
+    const int bottom = static_cast<int>(std::floor(clip.bottom())) - 1;
+    const QRect inner = QRect(QPoint(left, top), QPoint(right, bottom))
+                            .intersected(image->rect().translated(-offset));
+    const QRect band(QPoint(-(1 << 29), inner.top()), QPoint(1 << 29, inner.bottom()));
+    const std::uint32_t value = 0xFF000000u | color.rgb();
+    const qsizetype stride = image->bytesPerLine() / 4;
+    auto* bits = reinterpret_cast<std::uint32_t*>(image->bits());
+    QVector<QRect> edges;
+    for (const QRect& r : spans) {
+        if (r.isEmpty())
+            continue;
+        const QRect in = r.intersected(inner);
+        // The parts above and below the sure rows, and any columns beside them, are left to
+        // the painter's clip.
+        if (in != r) {
+            const QRect rows = r.intersected(band);
+            if (rows.isEmpty()) {
+                edges.append(r);
+            } else {
+                if (r.top() < rows.top())
+                    edges.append(
+                        QRect(QPoint(r.left(), r.top()), QPoint(r.right(), rows.top() - 1)));
+                if (r.bottom() > rows.bottom())
+                    edges.append(
+                        QRect(QPoint(r.left(), rows.bottom() + 1), QPoint(r.right(), r.bottom())));
+                if (rows.left() < inner.left())
+                    edges.append(
+                        QRect(QPoint(rows.left(), rows.top()),
+                              QPoint(std::min(rows.right(), inner.left() - 1), rows.bottom())));
+                if (rows.right() > inner.right())
+                    edges.append(QRect(QPoint(std::max(rows.left(), inner.right() + 1), rows.top()),
+                                       QPoint(rows.right(), rows.bottom())));
+            }
+        }
+        if (in.isEmpty())
+            continue;
+        std::uint32_t* row = bits + (in.top() + offset.y()) * stride + (in.left() + offset.x());
+        const int w = in.width();
+        for (int y = in.top(); y <= in.bottom(); ++y, row += stride)
+            for (int x = 0; x < w; ++x)
+                row[x] = value;
+    }
+    FillRects(p, edges, color);
+}
+
+namespace {
 
 // X symbols of rising columns (green), O symbols of falling ones (red), one per box.
 void PaintPointFigure(QPainter& p, const ChartModel& m, const ChartSeries& s) {
@@ -140,7 +235,8 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
         return;
     p.save();
     // Each series stays inside its own pane.
-    p.setClipRect(QRectF(m.Plot().left, top, m.Plot().width, bottom - top));
+    const QRectF pane(m.Plot().left, top, m.Plot().width, bottom - top);
+    p.setClipRect(pane);
     // The axis's value-to-row map, taken once per series instead of once per value.
     const VerticalAxis& ax = m.Axis(s.axis);
     const double span = ax.max - ax.min, middle = (top + bottom) / 2;
@@ -181,8 +277,8 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
                         QRectF(x - half, std::min(o, cl), width, std::max(1.0, std::fabs(o - cl))));
             }
         }
-        FillSpans(p, up_wicks, up_color);
-        FillSpans(p, down_wicks, style.falling);
+        FillSpans(p, up_wicks, up_color, pane);
+        FillSpans(p, down_wicks, style.falling, pane);
         p.setPen(SeriesPen(up_color, s.pen_width));
         p.setBrush(QColor(255, 255, 255));
         p.drawRects(up_bodies);
@@ -203,7 +299,7 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
                 std::fabs(c.max - s.origin) >= std::fabs(c.min - s.origin) ? c.max : c.min;
             bars.append(Span(c.px, base, y(v), std::max(1, s.pen_width)));
         }
-        FillSpans(p, bars, color);
+        FillSpans(p, bars, color, pane);
         break;
     }
     case SeriesKind::Area: {
@@ -250,7 +346,7 @@ void PaintSeries(QPainter& p, const ChartModel& m, int index, const ChartPaintSt
             }
             previous = QPointF(x, y(c.last));
         }
-        FillSpans(p, spans, color);
+        FillSpans(p, spans, color, pane);
         p.setPen(SeriesPen(color, s.pen_width));
         p.drawLines(lines);
         break;

@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QRect>
+#include <QVector>
 #include <functional>
 #include <string>
 
@@ -37,5 +39,9 @@ void PaintCrosshair(QPainter& p, const ChartModel& model, const ChartPaintStyle&
                     double y, const QString& value_text, const QString& time_text);
 
 QColor ColorOf(std::uint32_t bgr);
+
+// Fills whole-pixel rectangles in an opaque colour inside clip (the painter's current clip,
+// set by the caller), as QPainter::drawRects with no pen would, but faster on a plain image.
+void FillSpans(QPainter& p, const QVector<QRect>& spans, const QColor& color, const QRectF& clip);
 
 } // namespace velq
