@@ -1,5 +1,6 @@
 #include "path_rig.h"
 
+#include "../../tests/service/memory_ports.h"
 #include "service/qt_ports.h"
 #include "service/quote_feed.h"
 
@@ -7,39 +8,6 @@
 #include <cstring>
 
 namespace velq::bench {
-
-class MemorySocket final : public SocketPort {
-public:
-    void SetListener(Listener*) override {}
-    void SetTarget(const std::string&, int) override {}
-    void Open() override {}
-    void Close() override {}
-    bool IsOpen() const override { return true; }
-    bool HasPendingData() const override { return !pending_.empty(); }
-    std::string ReadAll() override {
-        std::string out(pending_);
-        pending_ = {};
-        return out;
-    }
-    bool Write(std::string_view) override { return true; } // answers to probes go nowhere
-    void Deliver(std::string_view bytes) { pending_ = bytes; }
-
-private:
-    std::string_view pending_;
-};
-
-namespace {
-
-class IdleTimer final : public TimerPort {
-public:
-    void SetCallback(std::function<void()>) override {}
-    void Start(int) override {}
-    void Stop() override {}
-    bool IsActive() const override { return false; }
-    int Interval() const override { return 0; }
-};
-
-} // namespace
 
 // `key`: the column for named cells, 1000 + the catalogue index for the others.
 KeptCell& CellStore::CellOf(const QuoteCellChange& change, int& key) {
@@ -128,12 +96,12 @@ std::size_t CellStore::Filled() const {
 PathRig::PathRig(const TrafficFixture& fixture, std::size_t chunk)
     : fixture_(fixture), chunk_(chunk) {
     SessionPorts ports;
-    auto socket = std::make_unique<MemorySocket>();
+    auto socket = std::make_unique<testing::MemorySocket>();
     socket_ = socket.get();
     ports.socket = std::move(socket);
-    ports.step_timer = std::make_unique<IdleTimer>();
-    ports.connect_timer = std::make_unique<IdleTimer>();
-    ports.keepalive_timer = std::make_unique<IdleTimer>();
+    ports.step_timer = std::make_unique<testing::IdleTimer>();
+    ports.connect_timer = std::make_unique<testing::IdleTimer>();
+    ports.keepalive_timer = std::make_unique<testing::IdleTimer>();
     ports.clock = std::make_unique<SteadyClock>();
     SessionHost& host = *this;
     session_ =

@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
-namespace velq::bench {
+namespace velq::testing {
+class MemorySocket; // reads return the next chunk of the capture
+} // namespace velq::testing
 
-// A socket whose reads return the next chunk of a capture.
-class MemorySocket;
+namespace velq::bench {
 
 // One cell: its last value and the text written for it, in 32 bytes so that a row's cells
 // stay close together in the cache (a grid model keeps its cells as compactly).
@@ -80,7 +81,7 @@ public:
 private:
     const TrafficFixture& fixture_;
     std::size_t chunk_;
-    MemorySocket* socket_ = nullptr;
+    testing::MemorySocket* socket_ = nullptr;
     ConnectionLog log_;
     TDispatcher dispatcher_;
     TListaAccessServers servers_;

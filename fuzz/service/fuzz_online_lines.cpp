@@ -1,6 +1,7 @@
 // Bytes of an online data connection through the session as the program runs it: framing,
 // compressed lines, dispatch, every family of server lines the main handler knows, and quote
 // lines decoded into rows whose cells write their texts. The first byte picks the read size.
+#include "../../tests/service/memory_ports.h"
 #include "diagnostics/connection_log.h"
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
@@ -18,39 +19,6 @@
 namespace {
 
 using namespace velq;
-
-class FeedSocket final : public SocketPort {
-public:
-    void SetListener(Listener*) override {}
-    void SetTarget(const std::string&, int) override {}
-    void Open() override {}
-    void Close() override {}
-    bool IsOpen() const override { return true; }
-    bool HasPendingData() const override { return !pending_.empty(); }
-    std::string ReadAll() override {
-        std::string out(pending_);
-        pending_ = {};
-        return out;
-    }
-    bool Write(std::string_view bytes) override {
-        written_ += bytes.size();
-        return true;
-    }
-    void Deliver(std::string_view bytes) { pending_ = bytes; }
-
-private:
-    std::string_view pending_;
-    std::size_t written_ = 0;
-};
-
-class StillTimer final : public TimerPort {
-public:
-    void SetCallback(std::function<void()>) override {}
-    void Start(int) override {}
-    void Stop() override {}
-    bool IsActive() const override { return false; }
-    int Interval() const override { return 0; }
-};
 
 class FixedClock final : public ClockPort {
 public:
@@ -81,12 +49,12 @@ struct Rig : SessionHost {
     Rig() : work(std::filesystem::temp_directory_path() / "velq-fuzz-online") {
         std::filesystem::create_directories(work);
         SessionPorts ports;
-        auto s = std::make_unique<FeedSocket>();
+        auto s = std::make_unique<testing::MemorySocket>();
         socket = s.get();
         ports.socket = std::move(s);
-        ports.step_timer = std::make_unique<StillTimer>();
-        ports.connect_timer = std::make_unique<StillTimer>();
-        ports.keepalive_timer = std::make_unique<StillTimer>();
+        ports.step_timer = std::make_unique<testing::IdleTimer>();
+        ports.connect_timer = std::make_unique<testing::IdleTimer>();
+        ports.keepalive_timer = std::make_unique<testing::IdleTimer>();
         ports.clock = std::make_unique<FixedClock>();
         SessionHost& host = *this;
         session =
@@ -107,7 +75,7 @@ struct Rig : SessionHost {
     }
 
     std::filesystem::path work;
-    FeedSocket* socket = nullptr;
+    testing::MemorySocket* socket = nullptr;
     ConnectionLog log;
     TDispatcher dispatcher;
     TListaAccessServers servers;

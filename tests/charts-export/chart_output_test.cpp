@@ -1,6 +1,7 @@
 // A real chart window (offscreen) filled through the chart-data link with answer lines as
 // the service sends them: the data list panel follows the data, and the window's pictures,
 // data files, prints (to PDF) and clipboard copies are written and read back.
+#include "../e2e/gui_app.h"
 #include "base/cp1252.h"
 #include "base/ole_date.h"
 #include "charts/chart_data_link.h"
@@ -32,14 +33,7 @@
 namespace velq {
 namespace {
 
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "charts_export_gui";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's GUI objects must outlive the exit handlers.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testing::GuiApp;
 
 template <typename F> bool SpinUntil(F done, int limit_ms) {
     QElapsedTimer t;

@@ -2,6 +2,7 @@
 // opens the security's study menu, on empty plot the general menu; a click without moving
 // shows the values hint and a zoom drag does not; pane borders follow a drag; deletion asks
 // first; the axis modes change the title and the x values.
+#include "../e2e/gui_app.h"
 #include "charts/chart_builder.h"
 #include "charts/ui/form_grafico.h"
 #include "plugin_fixture.h"
@@ -16,15 +17,6 @@
 
 namespace velq::testing {
 namespace {
-
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "charts_pointer";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's GUI objects must outlive the exit handlers.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 constexpr const char* kCode = "11_TEST";
 constexpr double kDay = 45300; // the bars' day, an OLE date

@@ -1,6 +1,7 @@
 // The chart window against velqsim: a chart of a live instrument with MACD and RSI loads its
 // history through the service line, draws, and follows the live quotes; the crosshair
 // repaints the overlay only; zoom and scroll change the window.
+#include "../e2e/gui_app.h"
 #include "base/ole_date.h"
 #include "charts/chart_data_link.h"
 #include "charts/chart_quote_feed.h"
@@ -22,15 +23,6 @@
 
 namespace velq::testing {
 namespace {
-
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "charts_gui";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's GUI objects must outlive the exit handlers.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class FirstBasketCode : public ServerLineSink {
 public:

@@ -1,6 +1,7 @@
 #pragma once
-// The main window against velqsim in tests: one GUI application for the process, a settings
-// file that points the program at velqsim, and the options of the demo account.
+// The main window against velqsim in tests: a settings file that points the program at
+// velqsim, and the options of the demo account.
+#include "gui_app.h"
 #include "shell/ui/form_velquote.h"
 
 #include <QApplication>
@@ -9,17 +10,6 @@
 #include <string>
 
 namespace velq::testing {
-
-// Never destroyed: tearing the GUI down after main() has returned crashes inside Qt.
-inline QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "velq_gui_test";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // velqapp.ini in `settings_dir` with velqsim's access port as the only access server.
 inline bool WriteSimSettings(const QString& settings_dir, int access_port) {

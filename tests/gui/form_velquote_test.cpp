@@ -1,4 +1,5 @@
 // The main window against velqsim, offscreen: start, splash, online status, close.
+#include "../e2e/gui_app.h"
 #include "../e2e/velqsim_process.h"
 #include "shell/ui/form_velquote.h"
 #include "shell/ui/login_dialog.h"
@@ -13,17 +14,6 @@
 
 namespace velq::testing {
 namespace {
-
-QApplication& GuiApp() {
-    static int argc = 1;
-    static char name[] = "velq_gui";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: tearing the GUI down after main() has returned crashes inside Qt.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 TFormVelquote::Options OptionsFor(const QTemporaryDir& dir, const std::string& ini,
                                   std::vector<std::string> args) {

@@ -129,6 +129,7 @@ protected:
 
 private:
     bool RemoveStudyNow(TStudio* study);
+    void TakeSecurityData(const std::string& code, const std::string& description);
     friend class ChartCanvas;
     // --- pointer interaction (form_grafico_pointer.cpp) ---
     void BuildPointerMenus(QMenu* chart);

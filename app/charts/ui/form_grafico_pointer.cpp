@@ -318,6 +318,15 @@ TStudio* TFormGrafico::AddSecurity(const std::string& code, const std::string& d
         manager_->SetPlacement(*s, placement);
     ApplyPriceStyle(*manager_, price_style_);
     manager_->Activate(*s);
+    TakeSecurityData(code, description);
+    model_.InvalidateCaches();
+    Rebuild();
+    return s;
+}
+
+// A security now shown by a study: its history (computed from what is already there), a
+// request for its data, and its entry in the data list's choices.
+void TFormGrafico::TakeSecurityData(const std::string& code, const std::string& description) {
     if (TMyDataSet* set = histories_.Main().Add(code)) {
         set->Description = description;
         manager_->RecalcSecurity(*set, kRecalcReset);
@@ -326,9 +335,6 @@ TStudio* TFormGrafico::AddSecurity(const std::string& code, const std::string& d
         iface_.Link->RequestData(histories_, code, false);
     if (output_ != nullptr)
         output_->RefillChoices();
-    model_.InvalidateCaches();
-    Rebuild();
-    return s;
 }
 
 bool TFormGrafico::ReplaceSecurity(TStudio& study, const std::string& code,
@@ -342,14 +348,7 @@ bool TFormGrafico::ReplaceSecurity(TStudio& study, const std::string& code,
     const std::vector<std::string> codes = manager_->SecurityCodes();
     if (old != code && std::find(codes.begin(), codes.end(), old) == codes.end())
         histories_.Main().Remove(old);
-    if (TMyDataSet* set = histories_.Main().Add(code)) {
-        set->Description = description;
-        manager_->RecalcSecurity(*set, kRecalcReset);
-    }
-    if (iface_.Link != nullptr)
-        iface_.Link->RequestData(histories_, code, false);
-    if (output_ != nullptr)
-        output_->RefillChoices();
+    TakeSecurityData(code, description);
     if (manager_->OwnsPane(study))
         manager_->Relayout(0);
     model_.InvalidateCaches();
