@@ -1,5 +1,6 @@
 #pragma once
-// ASCII-only text helpers: case folding and blank trimming that ignore the locale.
+// ASCII-only text helpers for protocol, file and settings text: case folding, comparison and
+// trimming that never depend on the locale (bytes, cp1252 or UTF-8 alike).
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,28 @@ constexpr char AsciiUpper(char c) {
 }
 
 // Equal when they differ only in the case of ASCII letters.
-bool AsciiEqualNoCase(std::string_view a, std::string_view b);
-bool AsciiStartsWithNoCase(std::string_view text, std::string_view prefix);
-std::string AsciiToLower(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
-// Without leading and trailing blanks and tabs.
-std::string_view TrimBlanks(std::string_view text);
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+inline bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Without blanks and control bytes at either end (every byte up to the space), the one trim
+// of names, settings, lookup values and lines.
+std::string_view Trim(std::string_view text);
+
+std::string ToUpperAscii(std::string_view text);
+std::string ToLowerAscii(std::string_view text);
+
+// Replaces every occurrence of `from` (case-sensitive).
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
+// Removes the double quotes around a command-line value ("a b" -> a b).
+std::string Dequote(std::string_view text);
 
 } // namespace velq

@@ -23,7 +23,7 @@ std::string OneLine(std::string_view text) {
 }
 
 std::optional<long long> ParseIniInteger(std::string_view text) {
-    text = TrimBlanks(text);
+    text = Trim(text);
     if (auto value = ParseInt(text))
         return *value;
     // Hexadecimal as "0x1F" or "$1F", as other Windows programs write them.
@@ -33,7 +33,7 @@ std::optional<long long> ParseIniInteger(std::string_view text) {
         text.remove_prefix(1);
     }
     std::string_view digits;
-    if (AsciiStartsWithNoCase(text, "0x"))
+    if (StartsWithNoCase(text, "0x"))
         digits = text.substr(2);
     else if (!text.empty() && text.front() == '$')
         digits = text.substr(1);
@@ -75,22 +75,22 @@ IniFile IniFile::Parse(std::string_view text) {
         if (first && body.substr(0, kUtf8Bom.size()) == kUtf8Bom)
             body.remove_prefix(kUtf8Bom.size());
         first = false;
-        body = TrimBlanks(body);
+        body = Trim(body);
 
         if (!body.empty() && body.front() == '[') {
             const std::size_t close = body.find(']');
             if (close != std::string_view::npos) {
-                current = std::string(TrimBlanks(body.substr(1, close - 1)));
+                current = std::string(Trim(body.substr(1, close - 1)));
                 line.is_header = true;
             }
         } else if (!body.empty() && body.front() != ';') {
             const std::size_t eq = body.find('=');
             if (eq != std::string_view::npos) {
-                const std::string_view key = TrimBlanks(body.substr(0, eq));
+                const std::string_view key = Trim(body.substr(0, eq));
                 if (!key.empty()) {
                     line.is_key = true;
                     line.key = std::string(key);
-                    line.value = std::string(TrimBlanks(body.substr(eq + 1)));
+                    line.value = std::string(Trim(body.substr(eq + 1)));
                 }
             }
         }
@@ -136,8 +136,8 @@ std::string IniFile::Serialize() const {
 
 std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
     for (const Line& line : lines_) {
-        if (line.is_key && AsciiEqualNoCase(line.section, section) &&
-            AsciiEqualNoCase(line.key, key))
+        if (line.is_key && EqualsNoCase(line.section, section) &&
+            EqualsNoCase(line.key, key))
             return line.value;
     }
     return std::nullopt;
@@ -164,13 +164,13 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fall
         return fallback;
     if (const auto number = ParseIniInteger(*value))
         return *number != 0;
-    const std::string_view text = TrimBlanks(*value);
+    const std::string_view text = Trim(*value);
     for (std::string_view yes : {"true", "yes", "on"}) {
-        if (AsciiEqualNoCase(text, yes))
+        if (EqualsNoCase(text, yes))
             return true;
     }
     for (std::string_view no : {"false", "no", "off"}) {
-        if (AsciiEqualNoCase(text, no))
+        if (EqualsNoCase(text, no))
             return false;
     }
     return fallback;
@@ -180,16 +180,16 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key, double
     const auto value = Find(section, key);
     if (!value)
         return fallback;
-    return ParseDouble(TrimBlanks(*value)).value_or(fallback);
+    return ParseDouble(Trim(*value)).value_or(fallback);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string clean_key(TrimBlanks(OneLine(key)));
-    const std::string clean_value(TrimBlanks(OneLine(value)));
+    const std::string clean_key(Trim(OneLine(key)));
+    const std::string clean_value(Trim(OneLine(value)));
     // First matching key anywhere: the one every reader sees.
     for (Line& line : lines_) {
-        if (line.is_key && AsciiEqualNoCase(line.section, section) &&
-            AsciiEqualNoCase(line.key, clean_key)) {
+        if (line.is_key && EqualsNoCase(line.section, section) &&
+            EqualsNoCase(line.key, clean_key)) {
             line.value = clean_value;
             line.text = line.key + "=" + clean_value;
             return;
@@ -206,12 +206,12 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     std::size_t begin = 0; // first line of the block
     if (!section.empty()) {
         while (begin < lines_.size() &&
-               !(lines_[begin].is_header && AsciiEqualNoCase(lines_[begin].section, section)))
+               !(lines_[begin].is_header && EqualsNoCase(lines_[begin].section, section)))
             ++begin;
         if (begin == lines_.size()) {
             Line header;
             header.is_header = true;
-            header.section = TrimBlanks(OneLine(section));
+            header.section = Trim(OneLine(section));
             header.text = "[" + header.section + "]";
             line.section = header.section;
             lines_.push_back(std::move(header));
@@ -250,7 +250,7 @@ void IniFile::WriteFloat(std::string_view section, std::string_view key, double 
 
 bool IniFile::SectionExists(std::string_view section) const {
     for (const Line& line : lines_) {
-        if ((line.is_header || line.is_key) && AsciiEqualNoCase(line.section, section))
+        if ((line.is_header || line.is_key) && EqualsNoCase(line.section, section))
             return true;
     }
     return false;
@@ -267,7 +267,7 @@ std::vector<std::string> IniFile::Sections() const {
             continue;
         bool seen = false;
         for (const std::string& name : names)
-            seen = seen || AsciiEqualNoCase(name, line.section);
+            seen = seen || EqualsNoCase(name, line.section);
         if (!seen)
             names.push_back(line.section);
     }
@@ -277,11 +277,11 @@ std::vector<std::string> IniFile::Sections() const {
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
     std::vector<std::string> keys;
     for (const Line& line : lines_) {
-        if (!line.is_key || !AsciiEqualNoCase(line.section, section))
+        if (!line.is_key || !EqualsNoCase(line.section, section))
             continue;
         bool seen = false;
         for (const std::string& key : keys)
-            seen = seen || AsciiEqualNoCase(key, line.key);
+            seen = seen || EqualsNoCase(key, line.key);
         if (!seen)
             keys.push_back(line.key);
     }
@@ -291,7 +291,7 @@ std::vector<std::string> IniFile::Keys(std::string_view section) const {
 std::vector<std::pair<std::string, std::string>> IniFile::Values(std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> values;
     for (const Line& line : lines_) {
-        if (line.is_key && AsciiEqualNoCase(line.section, section))
+        if (line.is_key && EqualsNoCase(line.section, section))
             values.emplace_back(line.key, line.value);
     }
     return values;
@@ -300,14 +300,14 @@ std::vector<std::pair<std::string, std::string>> IniFile::Values(std::string_vie
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     // Every copy goes: removing only the first would bring a stale duplicate back to life.
     std::erase_if(lines_, [&](const Line& line) {
-        return line.is_key && AsciiEqualNoCase(line.section, section) &&
-               AsciiEqualNoCase(line.key, key);
+        return line.is_key && EqualsNoCase(line.section, section) &&
+               EqualsNoCase(line.key, key);
     });
 }
 
 void IniFile::EraseSection(std::string_view section) {
     std::erase_if(lines_,
-                  [&](const Line& line) { return AsciiEqualNoCase(line.section, section); });
+                  [&](const Line& line) { return EqualsNoCase(line.section, section); });
 }
 
 } // namespace velq

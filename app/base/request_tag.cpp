@@ -74,7 +74,7 @@ std::string NewRequestTag(std::string_view prefix, std::string_view name) {
 bool HasTagPrefix(std::string_view line, std::string_view prefix) {
     if (line.size() < prefix.size() + 2 || line.front() != '{')
         return false;
-    return AsciiEqualNoCase(line.substr(1, prefix.size()), prefix) &&
+    return EqualsNoCase(line.substr(1, prefix.size()), prefix) &&
            line[prefix.size() + 1] == '-';
 }
 

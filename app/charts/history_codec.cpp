@@ -1,5 +1,6 @@
 #include "charts/history_codec.h"
 
+#include "base/ascii.h"
 #include "base/name_guard.h"
 #include "base/numbers.h"
 #include "base/ole_date.h"
@@ -12,27 +13,6 @@
 
 namespace velq {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i];
-        if (a >= 'a' && a <= 'z')
-            a = static_cast<char>(a - 'a' + 'A');
-        if (a != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 // Next '|'-separated field; advances `rest`.
 std::string_view NextField(std::string_view& rest) {

@@ -44,7 +44,7 @@ std::optional<double> ParamNumber(const TRegParam& param) {
         if (auto v = ParseInt(text))
             return static_cast<double>(ClampToInt32(static_cast<double>(*v)));
         if (param.ParamType == VELQ_PARAM_FLAG) {
-            if (AsciiEqualNoCase(text, "true"))
+            if (EqualsNoCase(text, "true"))
                 return 1.0;
             return 0.0;
         }

@@ -123,9 +123,9 @@ void LineDecoder::ExtendedField(std::string_view payload, std::size_t at) {
         const std::size_t bar = value.find('|');
         EnsureRoom(1);
         QuoteUpdate& u = Push(QuoteField::Underlying, QuoteColumn::CO_SOTTOSTANTE);
-        u.raw = TrimBlanks(value.substr(0, bar));
+        u.raw = Trim(value.substr(0, bar));
         u.text = QuoteText(bar == std::string_view::npos ? std::string_view()
-                                                         : TrimBlanks(value.substr(bar + 1)));
+                                                         : Trim(value.substr(bar + 1)));
         break;
     }
     case 'P': {

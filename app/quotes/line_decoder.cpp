@@ -2,6 +2,7 @@
 // simple fields (time, volumes, prices, changes, phase).
 #include "quotes/line_decoder.h"
 
+#include "base/ascii.h"
 #include "base/ole_date.h"
 
 #include <array>
@@ -27,18 +28,6 @@ DecodeStats DecodeQuoteLine(std::string_view line, QuoteSink& sink, const Decode
 }
 
 namespace detail {
-namespace {
-
-// Blanks and control characters at both ends.
-std::string_view TrimControls(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 DecodeStats LineDecoder::Run() {
     const std::size_t n = line_.size();
@@ -131,7 +120,7 @@ void LineDecoder::Emit(bool closes, std::size_t end) {
     record.formatter = &ctx_.formatter;
     if (closes) {
         record.chart_relevant = chart_relevant_;
-        record.raw_text = TrimControls(line_.substr(record_start_, end - record_start_));
+        record.raw_text = Trim(line_.substr(record_start_, end - record_start_));
     }
     try {
         sink_.OnRecord(record);

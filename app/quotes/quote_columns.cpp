@@ -32,14 +32,14 @@ QuoteColumn QuoteColumnFromName(std::string_view identifier) {
 }
 
 std::optional<QuoteColumnKind> QuoteColumnKindFromName(std::string_view kind) {
-    kind = TrimBlanks(kind);
-    if (AsciiEqualNoCase(kind, "ST"))
+    kind = Trim(kind);
+    if (EqualsNoCase(kind, "ST"))
         return QuoteColumnKind::Text;
-    if (AsciiEqualNoCase(kind, "NU"))
+    if (EqualsNoCase(kind, "NU"))
         return QuoteColumnKind::Number;
-    if (AsciiEqualNoCase(kind, "CU"))
+    if (EqualsNoCase(kind, "CU"))
         return QuoteColumnKind::Currency;
-    if (AsciiEqualNoCase(kind, "CO"))
+    if (EqualsNoCase(kind, "CO"))
         return QuoteColumnKind::Code;
     return std::nullopt;
 }

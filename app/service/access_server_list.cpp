@@ -1,7 +1,7 @@
 #include "service/access_server_list.h"
 
 #include "base/numbers.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 #include <memory>
 #include <random>

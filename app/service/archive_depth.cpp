@@ -1,7 +1,7 @@
 #include "service/archive_depth.h"
 
 #include "base/numbers.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 #include <limits>
 

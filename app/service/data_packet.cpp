@@ -1,7 +1,7 @@
 #include "service/data_packet.h"
 
 #include "base/numbers.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 #include <pugixml.hpp>
 

@@ -6,7 +6,7 @@
 #include "service/dispatcher.h"
 #include "service/quote_feed.h"
 #include "service/service_session.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 #include <QDateTime>
 

@@ -4,7 +4,7 @@
 #include "diagnostics/connection_log.h"
 #include "service/data_packet.h"
 #include "service/service_session.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 #include <string>
 

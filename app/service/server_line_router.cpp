@@ -1,6 +1,6 @@
 #include "service/server_line_router.h"
 
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 namespace velq {
 

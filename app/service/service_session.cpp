@@ -3,8 +3,8 @@
 #include "base/cp1252.h"
 #include "diagnostics/connection_log.h"
 #include "service/welcome_answer.h"
-#include "shell/text_util.h"
-#include "shell/user_token.h"
+#include "base/ascii.h"
+#include "base/user_token.h"
 
 #include <cstdio>
 #include <exception>

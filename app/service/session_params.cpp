@@ -1,7 +1,7 @@
 #include "service/session_params.h"
 
 #include "base/numbers.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 namespace velq {
 namespace {

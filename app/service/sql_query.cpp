@@ -4,7 +4,7 @@
 #include "base/numbers.h"
 #include "base/request_tag.h"
 #include "service/dispatcher.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 namespace velq {
 

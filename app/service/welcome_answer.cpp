@@ -1,7 +1,7 @@
 #include "service/welcome_answer.h"
 
 #include "base/numbers.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 namespace velq {
 

@@ -1,6 +1,6 @@
 #include "shell/command_line.h"
 
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 namespace velq {
 

@@ -1,8 +1,8 @@
 #include "shell/macros.h"
 
 #include "base/base64.h"
-#include "shell/text_util.h"
-#include "shell/user_token.h"
+#include "base/ascii.h"
+#include "base/user_token.h"
 
 namespace velq {
 

@@ -17,7 +17,7 @@ bool Contains(const List& sorted, const std::string& code) {
 
 void Remove(List& list, const std::string& code) {
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const std::string& s) { return AsciiEqualNoCase(s, code); }),
+                              [&](const std::string& s) { return EqualsNoCase(s, code); }),
                list.end());
 }
 

@@ -27,16 +27,16 @@ ColumnCatalogue ColumnCatalogue::FromRows(const std::vector<LookupRow>& rows) {
         TDescrittoreColonna column;
         column.Descrizione = Field(row, "ita_desc");
         column.DescrizioneLunga = Field(row, "ita_desc_long");
-        column.Identificatore = std::string(TrimBlanks(Field(row, "fld_ident")));
-        const std::string align = std::string(TrimBlanks(Field(row, "align")));
+        column.Identificatore = std::string(Trim(Field(row, "fld_ident")));
+        const std::string align = std::string(Trim(Field(row, "align")));
         if (align == "R")
             column.Allineamento = ColumnAlignment::Right;
         else if (align == "C")
             column.Allineamento = ColumnAlignment::Centre;
-        const auto width = ParseInt(TrimBlanks(Field(row, "width")));
+        const auto width = ParseInt(Trim(Field(row, "width")));
         if (width && *width >= 0 && *width <= 10000)
             column.Larghezza = static_cast<int>(*width);
-        const std::string kind = Upper(TrimBlanks(Field(row, "kind")));
+        const std::string kind = Upper(Trim(Field(row, "kind")));
         if (kind == "NU")
             column.Tipo = ColumnKind::Number;
         else if (kind == "CU")

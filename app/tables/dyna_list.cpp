@@ -22,7 +22,7 @@ bool TDynaListManager::HandleLine(std::string_view line, std::string* name_out) 
     constexpr std::string_view kItems = "DYNALIST:";
     constexpr std::string_view kEnd = "DYNALIST-END ";
     if (line.starts_with(kBegin)) {
-        const std::string name(TrimBlanks(line.substr(kBegin.size())));
+        const std::string name(Trim(line.substr(kBegin.size())));
         lists_[name].clear();
         if (name_out)
             *name_out = name;
@@ -51,7 +51,7 @@ bool TDynaListManager::HandleLine(std::string_view line, std::string* name_out) 
         return true;
     }
     if (line.starts_with(kEnd)) {
-        const std::string name(TrimBlanks(line.substr(kEnd.size())));
+        const std::string name(Trim(line.substr(kEnd.size())));
         if (name_out)
             *name_out = name;
         const auto it = lists_.find(name);

@@ -49,7 +49,7 @@ SubsetEvent ApplySubsetLine(SubsetCache& cache, std::string_view line) {
     constexpr std::string_view kEnd = "SUBSET-END";
     if (line.starts_with(kBegin)) {
         event.kind = SubsetLineKind::Begin;
-        event.basket = std::string(TrimBlanks(line.substr(kBegin.size())));
+        event.basket = std::string(Trim(line.substr(kBegin.size())));
         cache.Discard(event.basket);
     } else if (line.starts_with(kItems)) {
         const std::string_view rest = line.substr(kItems.size());
@@ -70,7 +70,7 @@ SubsetEvent ApplySubsetLine(SubsetCache& cache, std::string_view line) {
             items.remove_prefix(bar + 1);
         }
         cache.Append(event.basket, entries);
-        if (AsciiEqualNoCase(event.basket, "MIB30")) {
+        if (EqualsNoCase(event.basket, "MIB30")) {
             // The same instruments on the after-hours market: prefix "26_" for the exchange id.
             std::vector<std::string> derived;
             for (const std::string& entry : *cache.Find(event.basket))
@@ -81,7 +81,7 @@ SubsetEvent ApplySubsetLine(SubsetCache& cache, std::string_view line) {
         event.basket_size = static_cast<int>(cache.Find(event.basket)->size());
     } else if (line.starts_with(kEnd)) {
         event.kind = SubsetLineKind::End;
-        event.basket = std::string(TrimBlanks(line.substr(kEnd.size())));
+        event.basket = std::string(Trim(line.substr(kEnd.size())));
     }
     return event;
 }

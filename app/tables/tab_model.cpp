@@ -53,7 +53,7 @@ int InserisciTab(std::vector<TTab>& tabs, TTab tab) {
 
 int TrovaTab(const std::vector<TTab>& tabs, std::string_view name, TTabKind kind) {
     for (std::size_t i = 0; i < tabs.size(); ++i)
-        if (tabs[i].Kind == kind && (name == "*" || AsciiEqualNoCase(tabs[i].Name, name)))
+        if (tabs[i].Kind == kind && (name == "*" || EqualsNoCase(tabs[i].Name, name)))
             return static_cast<int>(i);
     return -1;
 }

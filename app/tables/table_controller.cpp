@@ -89,7 +89,7 @@ void TableController::ApplyDocument(const TableDocument& doc,
                 continue;
             const bool seen =
                 std::any_of(basket_rows.begin(), basket_rows.end(), [&](const InstrumentEntry& e) {
-                    return AsciiEqualNoCase(e.code, entry->code);
+                    return EqualsNoCase(e.code, entry->code);
                 });
             if (!seen)
                 basket_rows.push_back(std::move(*entry));
@@ -323,7 +323,7 @@ TableController::Edit TableController::AddInstruments(const std::vector<Instrume
         if (rows_.Contains(entry.code)) {
             rows_.SetDescription(entry.code, entry.description);
         } else if (std::none_of(added.begin(), added.end(), [&](const InstrumentEntry& e) {
-                       return AsciiEqualNoCase(e.code, entry.code);
+                       return EqualsNoCase(e.code, entry.code);
                    })) {
             added.push_back(entry);
         }
@@ -367,7 +367,7 @@ TableController::Edit TableController::DropRows(const std::vector<InstrumentEntr
     for (const InstrumentEntry& entry : entries) {
         if (!IsSafeCode(entry.code) || rows_.Contains(entry.code) ||
             std::any_of(codes.begin(), codes.end(),
-                        [&](const std::string& c) { return AsciiEqualNoCase(c, entry.code); }))
+                        [&](const std::string& c) { return EqualsNoCase(c, entry.code); }))
             continue;
         added.push_back(entry);
         codes.push_back(entry.code);
@@ -428,7 +428,7 @@ void TableController::FillFromAnswer(const ListAnswer& answer, bool reverse) {
     std::vector<InstrumentEntry> entries = answer.entries;
     if (market && reverse)
         std::reverse(entries.begin(), entries.end());
-    if (!AsciiEqualNoCase(answer.table, name_)) {
+    if (!EqualsNoCase(answer.table, name_)) {
         StoreAnswerInFile(answer);
         return;
     }
@@ -481,7 +481,7 @@ void TableController::OrdinaSulServer(int column) {
 }
 
 void TableController::OnSortAnswer(const SortRequest::Answer& answer) {
-    if (!AsciiEqualNoCase(answer.table, name_))
+    if (!EqualsNoCase(answer.table, name_))
         return;
     const int first = FirstVisible();
     sort_direction_ = answer.column == sort_column_ ? -sort_direction_ : 1;

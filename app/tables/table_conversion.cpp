@@ -101,7 +101,7 @@ public:
         std::string_view line;
         if (!Next(line))
             return false;
-        const auto parsed = ParseInt(TrimBlanks(line));
+        const auto parsed = ParseInt(Trim(line));
         if (!parsed || *parsed < INT32_MIN || *parsed > INT32_MAX)
             return false;
         value = static_cast<int>(*parsed);
@@ -121,7 +121,7 @@ private:
 
 bool ConvertStages(LineReader& in, std::string& out) {
     std::string_view line;
-    if (!in.Next(line) || !AsciiEqualNoCase(TrimBlanks(line), "VlQ1"))
+    if (!in.Next(line) || !EqualsNoCase(Trim(line), "VlQ1"))
         return false;
 
     int sort_column = 0, sort_direction = 0;
@@ -153,12 +153,12 @@ bool ConvertStages(LineReader& in, std::string& out) {
         }))
         return false;
     if (!block("<columns>", "</columns>", [&](std::string_view line_text) {
-            const std::string_view trimmed = TrimBlanks(line_text);
+            const std::string_view trimmed = Trim(line_text);
             const auto blank = trimmed.find_first_of(" \t");
             if (blank == std::string_view::npos)
                 return false;
             const auto index = ParseInt(trimmed.substr(0, blank));
-            const auto width = ParseInt(TrimBlanks(trimmed.substr(blank)));
+            const auto width = ParseInt(Trim(trimmed.substr(blank)));
             if (!index || !width)
                 return false;
             out += "  <column index=\"" + std::to_string(*index) + "\" width=\"" +
@@ -174,7 +174,7 @@ bool ConvertStages(LineReader& in, std::string& out) {
     const std::string font_name(font_line.substr(0, bar));
     int font_size = 8;
     if (bar != std::string_view::npos) {
-        if (const auto size = ParseInt(TrimBlanks(font_line.substr(bar + 1))))
+        if (const auto size = ParseInt(Trim(font_line.substr(bar + 1))))
             font_size = static_cast<int>(*size);
     }
 
@@ -228,15 +228,15 @@ UpgradeResult UpgradeVlq1Text(std::string_view text, std::string_view table_name
     std::vector<std::string> rows;
     if (cods) {
         for (std::string_view line : SplitLines(*cods)) {
-            if (!TrimBlanks(line).empty())
+            if (!Trim(line).empty())
                 rows.emplace_back(line);
         }
     }
     std::vector<std::string> baskets;
     if (subsets_block) {
         constexpr std::string_view kOpen = "<subset value=\"";
-        for (std::string_view line : SplitLines(TrimBlanks(*subsets_block))) {
-            line = TrimBlanks(line);
+        for (std::string_view line : SplitLines(Trim(*subsets_block))) {
+            line = Trim(line);
             if (line.empty())
                 continue;
             const auto begin = line.find(kOpen);
@@ -385,7 +385,7 @@ FolderUpgradeReport UpgradeTableFolder(const fs::path& folder) {
         std::vector<fs::path> files;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const fs::path& path = it->path();
-            if (it->is_regular_file(ec) && AsciiEqualNoCase(path.extension().string(), extension))
+            if (it->is_regular_file(ec) && EqualsNoCase(path.extension().string(), extension))
                 files.push_back(path);
         }
         std::sort(files.begin(), files.end());

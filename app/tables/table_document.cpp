@@ -32,7 +32,7 @@ bool InsertSortedNoCase(std::vector<std::string>& list, std::string value) {
     const auto pos = std::lower_bound(
         list.begin(), list.end(), value,
         [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
-    if (pos != list.end() && AsciiEqualNoCase(*pos, value))
+    if (pos != list.end() && EqualsNoCase(*pos, value))
         return false;
     list.insert(pos, std::move(value));
     return true;
@@ -40,7 +40,7 @@ bool InsertSortedNoCase(std::vector<std::string>& list, std::string value) {
 
 bool ContainsNoCase(const std::vector<std::string>& list, std::string_view value) {
     return std::any_of(list.begin(), list.end(),
-                       [&](const std::string& s) { return AsciiEqualNoCase(s, value); });
+                       [&](const std::string& s) { return EqualsNoCase(s, value); });
 }
 
 } // namespace velq

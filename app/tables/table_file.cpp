@@ -27,7 +27,7 @@ std::optional<int> AttrInt(const pugi::xml_node& node, const char* name) {
     const pugi::xml_attribute attr = node.attribute(name);
     if (!attr)
         return std::nullopt;
-    const auto value = ParseInt(TrimBlanks(attr.value()));
+    const auto value = ParseInt(Trim(attr.value()));
     if (!value || *value < std::numeric_limits<int>::min() ||
         *value > std::numeric_limits<int>::max())
         return std::nullopt;
@@ -43,10 +43,10 @@ bool AttrBoolOr(const pugi::xml_node& node, const char* name, bool fallback) {
     const pugi::xml_attribute attr = node.attribute(name);
     if (!attr)
         return fallback;
-    const std::string_view text = TrimBlanks(attr.value());
-    if (AsciiEqualNoCase(text, "true"))
+    const std::string_view text = Trim(attr.value());
+    if (EqualsNoCase(text, "true"))
         return true;
-    if (AsciiEqualNoCase(text, "false"))
+    if (EqualsNoCase(text, "false"))
         return false;
     if (const auto value = ParseInt(text))
         return *value != 0;
@@ -278,7 +278,7 @@ std::string FormatShortDate(double ole_day) {
 }
 
 double ParseShortDate(std::string_view text) {
-    text = TrimBlanks(text);
+    text = Trim(text);
     auto number = [](std::string_view s) -> int {
         if (s.empty() || s.size() > 4)
             return -1;

@@ -123,7 +123,7 @@ bool AutoInsertRequest::OnMarketLine(std::string_view rest) {
             items = colon == std::string_view::npos ? std::string_view() : items.substr(colon + 1);
         }
         for (std::string_view item : Split(items, '|')) {
-            item = TrimBlanks(item.substr(0, item.find('{')));
+            item = Trim(item.substr(0, item.find('{')));
             if (!item.empty())
                 found_.emplace_back(item);
         }
@@ -201,8 +201,8 @@ bool SortRequest::OnLine(std::string_view line) {
     } else {
         return false;
     }
-    const std::vector<std::string_view> fields = Split(TrimBlanks(rest), '|');
-    if (!AsciiEqualNoCase(fields[0], table_))
+    const std::vector<std::string_view> fields = Split(Trim(rest), '|');
+    if (!EqualsNoCase(fields[0], table_))
         return false; // another table's answer (a detached window's own request)
     switch (kind) {
     case Begin:
@@ -210,7 +210,7 @@ bool SortRequest::OnLine(std::string_view line) {
         break;
     case Items:
         for (std::size_t i = 2; i < fields.size(); ++i) {
-            const auto position = ParseInt(TrimBlanks(fields[i]));
+            const auto position = ParseInt(Trim(fields[i]));
             if (position && *position >= 0 && *position < static_cast<long>(sent_.size()))
                 sorted_.push_back(sent_[static_cast<std::size_t>(*position)]);
         }
@@ -220,7 +220,7 @@ bool SortRequest::OnLine(std::string_view line) {
         answer.table = table_;
         answer.column = column_;
         if (fields.size() > 1)
-            if (const auto column = ParseInt(TrimBlanks(fields[1])))
+            if (const auto column = ParseInt(Trim(fields[1])))
                 answer.column = static_cast<int>(*column);
         answer.rows = std::move(sorted_);
         Finish();
@@ -264,7 +264,7 @@ std::unique_ptr<FullRefreshRequest> FullRefreshRequest::Start(TableServicePort& 
 }
 
 bool FullRefreshRequest::OnLine(std::string_view line) {
-    if (TrimBlanks(line) != "FULL_REFRESH-END")
+    if (Trim(line) != "FULL_REFRESH-END")
         return false;
     Finish();
     if (done_)
@@ -301,7 +301,7 @@ bool DynaListRequest::OnLine(std::string_view line) {
         return false;
     TDynaListManager probe; // learn the list's name without touching the real lists
     std::string name;
-    if (!probe.HandleLine(line, &name) || !AsciiEqualNoCase(name, name_))
+    if (!probe.HandleLine(line, &name) || !EqualsNoCase(name, name_))
         return false;
     lists_.HandleLine(line);
     if (line.starts_with("DYNALIST-END")) {

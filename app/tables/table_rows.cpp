@@ -39,7 +39,7 @@ std::size_t TableRows::KeyHash::operator()(std::string_view key) const noexcept 
 }
 
 bool TableRows::KeyEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    return AsciiEqualNoCase(a, b);
+    return EqualsNoCase(a, b);
 }
 
 std::span<const int> TableRows::Find(std::string_view code) const {

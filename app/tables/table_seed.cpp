@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 // "*.tb?": an extension of three characters starting with "tb".
 bool IsTableFile(const fs::path& p) {
     const std::string ext = p.extension().string();
-    return ext.size() == 4 && AsciiStartsWithNoCase(ext, ".tb");
+    return ext.size() == 4 && StartsWithNoCase(ext, ".tb");
 }
 
 bool HasDot(const fs::path& p) {

@@ -39,7 +39,7 @@ std::optional<TableDocument> LoadTemplate(const fs::path& path) {
 } // namespace
 
 bool IsValidNewTableName(std::string_view name) {
-    name = TrimBlanks(name);
+    name = Trim(name);
     return !name.empty() && OnlyChars(name, " -._") && IsSafeName(name);
 }
 
@@ -93,7 +93,7 @@ std::vector<std::string> TableStore::List() const {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(tables_, ec), end; !ec && it != end; it.increment(ec)) {
-        if (AsciiEqualNoCase(it->path().extension().string(), ".tbx"))
+        if (EqualsNoCase(it->path().extension().string(), ".tbx"))
             names.push_back(it->path().stem().string());
     }
     std::sort(names.begin(), names.end());

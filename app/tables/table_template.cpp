@@ -85,7 +85,7 @@ TemplateOutcome ImpostaModelloTabella(const TableStore& store, const TemplateCho
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(store.folder(), ec), end; !ec && it != end; it.increment(ec)) {
-        if (AsciiEqualNoCase(it->path().extension().string(), ".tbx") && it->is_regular_file(ec))
+        if (EqualsNoCase(it->path().extension().string(), ".tbx") && it->is_regular_file(ec))
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());

@@ -4,7 +4,7 @@
 #include "shell/credential_store.h"
 #include "shell/macros.h"
 #include "shell/scrambler.h"
-#include "shell/user_token.h"
+#include "base/user_token.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -30,7 +30,7 @@ std::vector<std::string_view> Split(std::string_view line, char sep) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = line.find(sep, start);
-        fields.push_back(TrimBlanks(line.substr(start, end - start)));
+        fields.push_back(Trim(line.substr(start, end - start)));
         if (end == std::string_view::npos)
             break;
         start = end + 1;
@@ -46,7 +46,7 @@ int ColumnOfHeader(std::string_view name) {
         {"price", kClose}, {"last", kClose},      {"volume", kVolume}, {"vol", kVolume},
         {"v", kVolume},    {"average", kAverage}, {"avg", kAverage},   {"y", kAverage}};
     for (const auto& [text, column] : kNames)
-        if (AsciiEqualNoCase(name, text))
+        if (EqualsNoCase(name, text))
             return column;
     return -1;
 }
@@ -58,7 +58,7 @@ std::string LineError(std::size_t line, const std::string& what) {
 } // namespace
 
 bool ParseBarDate(std::string_view t, double& ole) {
-    t = TrimBlanks(t);
+    t = Trim(t);
     DateTimeParts p;
     std::size_t time_at = std::string_view::npos;
     if (t.size() >= 10 && t[4] == '-' && t[7] == '-') {
@@ -137,7 +137,7 @@ OhlcvCsv ReadOhlcvCsv(std::string_view text) {
             out.error = LineError(line_no, "line too long");
             return out;
         }
-        if (TrimBlanks(line).empty() || line.front() == '#')
+        if (Trim(line).empty() || line.front() == '#')
             continue;
         if (sep == 0)
             sep = line.find(';') != std::string_view::npos    ? ';'

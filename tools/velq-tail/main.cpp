@@ -4,7 +4,7 @@
 #include "shell/app_folders.h"
 #include "shell/app_settings.h"
 #include "shell/credential_store.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 #include "tail_client.h"
 #include "tail_options.h"
 #include "terminal_prompt.h"

@@ -3,7 +3,7 @@
 #include "base/atomic_file.h"
 #include "service/qt_ports.h"
 #include "service/quote_feed.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 
 #include <QCoreApplication>
 #include <QTimer>

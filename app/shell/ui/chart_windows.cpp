@@ -54,7 +54,7 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
         return nullptr;
     Forget();
     for (Open_& w : windows_) {
-        if (AsciiEqualNoCase(w.code, code)) {
+        if (EqualsNoCase(w.code, code)) {
             w.window->showNormal();
             w.window->raise();
             w.window->activateWindow();
@@ -122,7 +122,7 @@ std::vector<std::string> ChartWindows::WatchedCodes() const {
             continue;
         for (std::string& code : w.window->Manager().SecurityCodes())
             if (std::none_of(codes.begin(), codes.end(),
-                             [&](const std::string& c) { return AsciiEqualNoCase(c, code); }))
+                             [&](const std::string& c) { return EqualsNoCase(c, code); }))
                 codes.push_back(std::move(code));
     }
     return codes;

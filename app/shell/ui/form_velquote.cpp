@@ -2,7 +2,7 @@
 
 #include "base/cp1252.h"
 #include "service/qt_ports.h"
-#include "shell/text_util.h"
+#include "base/ascii.h"
 #include "shell/ui/login_dialog.h"
 #include "shell/ui/lookup_rows.h"
 #include "shell/ui/splash_window.h"

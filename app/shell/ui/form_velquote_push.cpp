@@ -60,7 +60,7 @@ std::vector<TFormPush*> TFormVelquote::PushForms() const {
 
 TFormPush* TFormVelquote::FindPushForm(const std::string& name) const {
     for (TFormPush* form : PushForms())
-        if (form->controller().has_table() && AsciiEqualNoCase(form->table_name(), name))
+        if (form->controller().has_table() && EqualsNoCase(form->table_name(), name))
             return form;
     return nullptr;
 }
@@ -86,7 +86,7 @@ TFormPush* TFormVelquote::DetachTable(const std::string& name) {
         return shown;
     }
     // The main grid lets go of the table (saved) before the window takes it.
-    if (AsciiEqualNoCase(table_controller_->table_name(), name))
+    if (EqualsNoCase(table_controller_->table_name(), name))
         table_controller_->Unload();
 
     TFormPush::Setup setup;

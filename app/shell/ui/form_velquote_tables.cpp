@@ -324,7 +324,7 @@ void TFormVelquote::NewTable() {
 void TFormVelquote::CreateTable(const std::string& name, const std::string& use_code,
                                 bool open_properties) {
     for (const std::string& existing : table_store_->List()) {
-        if (AsciiEqualNoCase(existing, name)) {
+        if (EqualsNoCase(existing, name)) {
             auto* box = new QMessageBox(
                 QMessageBox::Warning, QStringLiteral("Attenzione"),
                 QStringLiteral("Esiste già una pagina con il nome \"%1\". Utilizzare un nome "
@@ -412,7 +412,7 @@ void TFormVelquote::ShowTemplateDialog(QPointer<QDialog> properties, const Table
             if (form)
                 shown.push_back(&form->controller());
         for (TableController* table : shown) {
-            if (table->has_table() && AsciiEqualNoCase(table->table_name(), name)) {
+            if (table->has_table() && EqualsNoCase(table->table_name(), name)) {
                 table->SetAppearance(applied);
                 return true;
             }

@@ -48,7 +48,7 @@ NewTableDialog::NewTableDialog(std::vector<TypicalUse> uses, QWidget* parent)
 }
 
 std::string NewTableDialog::Name() const {
-    return std::string(TrimBlanks(Utf8ToCp1252(name_->text().toStdString())));
+    return std::string(Trim(Utf8ToCp1252(name_->text().toStdString())));
 }
 
 std::string NewTableDialog::UseCode() const {

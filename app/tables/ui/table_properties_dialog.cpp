@@ -70,7 +70,7 @@ TablePropertiesDialog::TablePropertiesDialog(const ColumnCatalogue& catalogue, I
             baskets.push_back(subset);
     std::erase_if(baskets, [](const std::string& b) { return b.empty() || b.front() == '#'; });
     std::sort(baskets.begin(), baskets.end(), [](const std::string& a, const std::string& b) {
-        return AsciiToLower(a) < AsciiToLower(b);
+        return ToLowerAscii(a) < ToLowerAscii(b);
     });
 
     pages_ = new QTabWidget(this);

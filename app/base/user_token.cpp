@@ -1,4 +1,4 @@
-#include "shell/user_token.h"
+#include "base/user_token.h"
 
 #include "base/crc.h"
 
