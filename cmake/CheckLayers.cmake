@@ -8,7 +8,8 @@ set(_ranks
   base 0
   qtext 1 quotes 1 diagnostics 1
   service 2
-  tables 3 charts 3
+  frame 3
+  tables 4 charts 4
   shell 5
   velqapp 6)
 

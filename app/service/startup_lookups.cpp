@@ -21,11 +21,14 @@ void StartupLookups::Run(Done done) {
     done_ = std::move(done);
     phases_tried_ = phases_loaded_;
     groups_tried_ = groups_loaded_;
+    uses_tried_ = uses_loaded_ || !want_uses_;
     // Requests of an earlier run (a session that ended) are dropped with their subscriptions.
     if (!phases_loaded_)
         phases_query_.reset();
     if (!groups_loaded_)
         groups_query_.reset();
+    if (!uses_loaded_)
+        uses_query_.reset();
     if (!columns_loaded_)
         columns_query_.reset();
     Next();
@@ -56,6 +59,20 @@ void StartupLookups::Next() {
                 groups_loaded_ = feed_.SetGroups(r.table) > 0 || r.table.RowCount() == 0;
             else
                 Log("market groups: " + r.error);
+            Next();
+        });
+        return;
+    }
+    if (!uses_tried_) {
+        uses_tried_ = true;
+        Ask(uses_query_, kTypicalUsesQuery, [this](SqlResult& r) {
+            // Without them new tables start with the columns of every use.
+            if (r.ok) {
+                typical_uses_ = std::move(r.table);
+                uses_loaded_ = true;
+            } else {
+                Log("typical uses: " + r.error);
+            }
             Next();
         });
         return;

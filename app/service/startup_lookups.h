@@ -1,8 +1,9 @@
 #pragma once
-// The reference lists quote decoding needs, fetched once per process after the start-up
-// marker (database ANA, 15 s each): market phase names, market groups (types, groups,
-// segments, natures) and the column definitions of the tables. One query at a time; the
-// caller continues in the callback.
+// The reference lists fetched once per process after the start-up marker (database ANA, 15 s
+// each), in this order: market phase names, market groups (types, groups, segments, natures),
+// the typical uses of table columns (when asked for; the program offers them to new tables) and
+// the column definitions of the tables. One query at a time; the caller continues in the
+// callback. Every SQL text of the start-up lives here.
 #include "service/data_packet.h"
 #include "service/sql_query.h"
 
@@ -33,13 +34,21 @@ public:
     // is replaced (its callback is not called).
     void Run(Done done);
 
+    // The typical uses are asked for before the column definitions (a program that offers new
+    // tables wants them; a command-line tool does not). Off by default.
+    void SetLoadTypicalUses(bool load) { want_uses_ = load; }
+
     bool Loaded() const { return columns_loaded_; }
     const DataTable& ColumnDefinitions() const { return column_definitions_; }
+    // Empty when not asked for or when the lookup failed (logged; not fatal).
+    const DataTable& TypicalUses() const { return typical_uses_; }
 
     static constexpr int kTimeoutSeconds = 15;
     static constexpr const char* kPhasesQuery = "select code,name from phases order by code;";
     static constexpr const char* kGroupsQuery =
         "select kind,code,name from groups order by kind,code;";
+    static constexpr const char* kTypicalUsesQuery =
+        "select typical_use,description_ita from fielduses order by id;";
     static constexpr const char* kColumnsQuery =
         "select fld_ident,ita_desc,ita_desc_long,align,width,kind,typical_use from fielddefs "
         "order by id;";
@@ -55,12 +64,15 @@ private:
     QuoteFeed& feed_;
     ConnectionLog* log_;
     Done done_;
-    bool phases_loaded_ = false, groups_loaded_ = false, columns_loaded_ = false;
-    // Tried once per run: a failed phase or group lookup does not block the columns.
-    bool phases_tried_ = false, groups_tried_ = false;
+    bool want_uses_ = false;
+    bool phases_loaded_ = false, groups_loaded_ = false, uses_loaded_ = false,
+         columns_loaded_ = false;
+    // Tried once per run: a failed phase, group or use lookup does not block the columns.
+    bool phases_tried_ = false, groups_tried_ = false, uses_tried_ = false;
     // One request object per lookup, kept until the next run: an answer's callback never
     // destroys the request it runs in.
-    std::unique_ptr<SqlQuery> phases_query_, groups_query_, columns_query_;
+    std::unique_ptr<SqlQuery> phases_query_, groups_query_, uses_query_, columns_query_;
+    DataTable typical_uses_;
     DataTable column_definitions_;
 };
 

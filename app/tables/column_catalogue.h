@@ -26,14 +26,7 @@ struct TDescrittoreColonna {
     std::string UsoTipico; // typical-use codes, each followed by ","
 };
 
-// The two lookups on database "ANA" that feed the catalogue.
-inline constexpr std::string_view kTypicalUseQuery =
-    "select typical_use,description_ita from fielduses order by id;";
-inline constexpr std::string_view kCatalogueQuery =
-    "select fld_ident,ita_desc,ita_desc_long,align,width,kind,typical_use from fielddefs "
-    "order by id;";
-inline constexpr std::string_view kCatalogueDatabase = "ANA";
-
+// The catalogue and the typical uses come from the start-up lookups (service/startup_lookups.h).
 struct TypicalUse {
     std::string code;
     std::string description;

@@ -45,8 +45,9 @@ TEST(ChartsEndToEnd, ChartOfATableRowFillsAndFollowsQuotes) {
     ASSERT_TRUE(DemoOptions(dir.path(), prog_dir, o, why)) << why;
     TFormVelquote form(std::move(o));
     form.Start();
-    ASSERT_TRUE(SpinUntil([&] { return form.Tables() && form.Grid(); }, 20000));
-    ASSERT_TRUE(SpinUntil([&] { return form.Tables()->table_name() == "Mia"; }, 5000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return form.TableSide().Tables() && form.TableSide().Grid(); }, 20000));
+    ASSERT_TRUE(SpinUntil([&] { return form.TableSide().Tables()->table_name() == "Mia"; }, 5000));
     ASSERT_TRUE(SpinUntil([&] { return form.Session().StartupDone(); }, 15000));
 
     // Rows that are not there open nothing.
@@ -64,7 +65,7 @@ TEST(ChartsEndToEnd, ChartOfATableRowFillsAndFollowsQuotes) {
     EXPECT_GT(set->Count(), 0u);
     EXPECT_TRUE(HasCode(form.Charts().WatchedCodes(), "90_VX1IDX"));
     // Taken out of the table, the instrument stays subscribed for the chart.
-    form.Tables()->rows().Remove({1});
+    form.TableSide().Tables()->rows().Remove({1});
     form.ActiveSet().AggiornaActiveSet(false);
     EXPECT_TRUE(HasCode(form.ActiveSet().state().active_set, "90_VX1IDX"));
     EXPECT_TRUE(HasCode(form.ActiveSet().state().active_set, "11_ALCOF"));

@@ -40,14 +40,15 @@ TEST(TablesEndToEnd, TableFromFileShowsLiveValues) {
     ASSERT_TRUE(DemoOptions(dir.path(), "/nonexistent/", o, why)) << why;
     TFormVelquote form(std::move(o));
     form.Start();
-    ASSERT_TRUE(SpinUntil([&] { return form.Tables() && form.Grid(); }, 20000));
-    TableController& table = *form.Tables();
+    ASSERT_TRUE(
+        SpinUntil([&] { return form.TableSide().Tables() && form.TableSide().Grid(); }, 20000));
+    TableController& table = *form.TableSide().Tables();
     ASSERT_TRUE(SpinUntil([&] { return table.table_name() == "Mia"; }, 5000));
     ASSERT_EQ(table.rows().size(), static_cast<int>(kRows.size()));
     EXPECT_EQ(form.windowTitle().left(6), QStringLiteral("Mia - "));
 
-    const int price = form.Catalogue().IndexOf("CO_PREZZO");
-    const int bid = form.Catalogue().IndexOf("CO_ACQ");
+    const int price = form.TableSide().Catalogue().IndexOf("CO_PREZZO");
+    const int bid = form.TableSide().Catalogue().IndexOf("CO_ACQ");
     ASSERT_GE(price, 0);
     ASSERT_GE(bid, 0);
     auto all_priced = [&] {

@@ -115,5 +115,35 @@ TEST_F(StartupLookupsTest, OnlyMissingColumnDefinitionsAreFatal) {
     LastId(StartupLookups::kPhasesQuery);
 }
 
+TEST_F(StartupLookupsTest, TypicalUsesComeBeforeTheColumnsAndMayFail) {
+    lookups.SetLoadTypicalUses(true);
+    Run();
+    dispatcher.Multicast(LastId(StartupLookups::kPhasesQuery) + "SQL-ERROR no such table");
+    dispatcher.Multicast(LastId(StartupLookups::kGroupsQuery) + "SQL-ERROR no such table");
+    ASSERT_EQ(sent.size(), 3u);
+    dispatcher.Multicast(LastId(StartupLookups::kTypicalUsesQuery) + "SQL-ERROR timeout");
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(lookups.TypicalUses().RowCount(), 0u);
+    Answer(
+        LastId(StartupLookups::kColumnsQuery),
+        Packet(Field("fld_ident") + Field("kind"), "<ROW fld_ident=\"CO_CODICE\" kind=\"ST\"/>"));
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->first);
+
+    // A later session asks again only for what failed, in the same order.
+    Run();
+    ASSERT_EQ(sent.size(), 5u);
+    LastId(StartupLookups::kPhasesQuery);
+    dispatcher.Multicast(LastId(StartupLookups::kPhasesQuery) + "SQL-ERROR no such table");
+    dispatcher.Multicast(LastId(StartupLookups::kGroupsQuery) + "SQL-ERROR no such table");
+    Answer(LastId(StartupLookups::kTypicalUsesQuery),
+           Packet(Field("typical_use") + Field("description_ita"),
+                  "<ROW typical_use=\"AZ\" description_ita=\"Azioni\"/>"));
+    EXPECT_EQ(lookups.TypicalUses().RowCount(), 1u);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(sent.size(), 7u); // the columns are not asked again
+}
+
 } // namespace
 } // namespace velq

@@ -54,15 +54,16 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     ASSERT_TRUE(DemoOptions(dir.path(), "/nonexistent/", o, why)) << why;
     TFormVelquote form(std::move(o));
     form.Start();
-    ASSERT_TRUE(SpinUntil([&] { return form.Tables() && form.Grid(); }, 20000));
-    TableController& table = *form.Tables();
+    ASSERT_TRUE(
+        SpinUntil([&] { return form.TableSide().Tables() && form.TableSide().Grid(); }, 20000));
+    TableController& table = *form.TableSide().Tables();
     ASSERT_TRUE(SpinUntil([&] { return table.table_name() == "Base"; }, 5000));
-    ASSERT_TRUE(SpinUntil([&] { return !form.TypicalUses().empty(); }, 10000));
+    ASSERT_TRUE(SpinUntil([&] { return !form.TableSide().TypicalUses().empty(); }, 10000));
     std::vector<std::string> codes;
-    for (const TypicalUse& use : form.TypicalUses())
+    for (const TypicalUse& use : form.TableSide().TypicalUses())
         codes.push_back(use.code);
     EXPECT_EQ(codes, (std::vector<std::string>{"AZ", "OB", "DE", "ET", "IX"}));
-    EXPECT_EQ(form.TypicalUses()[0].description, "Azioni");
+    EXPECT_EQ(form.TableSide().TypicalUses()[0].description, "Azioni");
 
     QAction* properties = form.TableCommand(Command::ProprietaTabella);
     QAction* create = form.TableCommand(Command::NuovaTabella);
@@ -92,13 +93,13 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     TableLoadResult made = LoadTableFile(path);
     ASSERT_EQ(made.status, TableLoadStatus::Loaded);
     std::vector<ColumnLayout> expected;
-    for (int index : form.Catalogue().ColumnsForUse("AZ"))
-        expected.push_back({index, form.Catalogue().At(index)->Larghezza});
+    for (int index : form.TableSide().Catalogue().ColumnsForUse("AZ"))
+        expected.push_back({index, form.TableSide().Catalogue().At(index)->Larghezza});
     EXPECT_EQ(made.doc.columns, expected);
-    const int isin = form.Catalogue().IndexOf("CO_ISIN"); // "AZ,OB,ET"
-    const int upv = form.Catalogue().IndexOf("CO_UPV");   // "OB" only
+    const int isin = form.TableSide().Catalogue().IndexOf("CO_ISIN"); // "AZ,OB,ET"
+    const int upv = form.TableSide().Catalogue().IndexOf("CO_UPV");   // "OB" only
     EXPECT_TRUE(std::count(made.doc.columns.begin(), made.doc.columns.end(),
-                           ColumnLayout{isin, form.Catalogue().At(isin)->Larghezza}));
+                           ColumnLayout{isin, form.TableSide().Catalogue().At(isin)->Larghezza}));
     EXPECT_FALSE(std::any_of(made.doc.columns.begin(), made.doc.columns.end(),
                              [&](const ColumnLayout& c) { return c.index == upv; }));
 

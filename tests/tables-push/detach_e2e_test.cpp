@@ -65,8 +65,10 @@ protected:
         ASSERT_TRUE(DemoOptions(dir_.path(), "/nonexistent/", o, why)) << why;
         form_ = std::make_unique<TFormVelquote>(std::move(o));
         form_->Start();
-        ASSERT_TRUE(SpinUntil([&] { return form_->isVisible() && form_->Grid(); }, 20000));
-        ASSERT_TRUE(SpinUntil([&] { return form_->Tables()->table_name() == "Mia"; }, 5000));
+        ASSERT_TRUE(
+            SpinUntil([&] { return form_->isVisible() && form_->TableSide().Grid(); }, 20000));
+        ASSERT_TRUE(
+            SpinUntil([&] { return form_->TableSide().Tables()->table_name() == "Mia"; }, 5000));
     }
     void TearDown() override { form_.reset(); }
 
@@ -81,7 +83,7 @@ protected:
 TEST_F(DetachTest, DetachedTableShowsLiveValuesAndComesBackOnceWhenClosed) {
     TFormVelquote& form = *form_;
     form.activateWindow();
-    ASSERT_TRUE(SpinUntil([&] { return form.DetachOffered(); }, 5000))
+    ASSERT_TRUE(SpinUntil([&] { return form.TableSide().DetachOffered(); }, 5000))
         << "velqsim sets _DetachPush";
 
     // The tab menu offers detaching, with its hint.
@@ -97,17 +99,17 @@ TEST_F(DetachTest, DetachedTableShowsLiveValuesAndComesBackOnceWhenClosed) {
               QStringLiteral("Visualizza il contenuto in una finestra separata e indipendente."));
     detach->trigger();
 
-    ASSERT_EQ(form.PushForms().size(), 1u);
-    TFormPush& push = *form.PushForms().front();
+    ASSERT_EQ(form.TableSide().PushForms().size(), 1u);
+    TFormPush& push = *form.TableSide().PushForms().front();
     EXPECT_EQ(push.windowTitle(), QStringLiteral("Mia"));
     ASSERT_EQ(push.controller().rows().size(), static_cast<int>(kRows.size()));
     EXPECT_EQ(TabsNamed(form, "Mia"), 0) << "the tab is gone";
-    EXPECT_EQ(form.Tables()->table_name(), "Zeta") << "the strip shows the next table";
-    EXPECT_EQ(form.FindPushForm("MIA"), &push);
-    EXPECT_EQ(form.PushCommandTarget(), &push);
+    EXPECT_EQ(form.TableSide().Tables()->table_name(), "Zeta") << "the strip shows the next table";
+    EXPECT_EQ(form.TableSide().FindPushForm("MIA"), &push);
+    EXPECT_EQ(form.TableSide().PushCommandTarget(), &push);
 
     // The window's rows join the active set and fill with live values.
-    const int price = form.Catalogue().IndexOf("CO_PREZZO");
+    const int price = form.TableSide().Catalogue().IndexOf("CO_PREZZO");
     ASSERT_GE(price, 0);
     auto all_priced = [&] {
         for (int r = 0; r < push.controller().rows().size(); ++r)
@@ -129,11 +131,12 @@ TEST_F(DetachTest, DetachedTableShowsLiveValuesAndComesBackOnceWhenClosed) {
     // Closing gives the table back to the strip, once.
     push.controller().SetModified();
     push.close();
-    ASSERT_TRUE(SpinUntil([&] { return form.PushForms().empty(); }, 2000));
+    ASSERT_TRUE(SpinUntil([&] { return form.TableSide().PushForms().empty(); }, 2000));
     EXPECT_EQ(TabsNamed(form, "Mia"), 1);
-    EXPECT_FALSE(form.ReturnTableTab("MIA")) << "a tab of that name, in any case, exists";
+    EXPECT_FALSE(form.TableSide().ReturnTableTab("MIA"))
+        << "a tab of that name, in any case, exists";
     EXPECT_EQ(TabsNamed(form, "Mia"), 1);
-    EXPECT_EQ(form.PushCommandTarget(), nullptr);
+    EXPECT_EQ(form.TableSide().PushCommandTarget(), nullptr);
     const TableLoadResult saved = LoadTableFile(tables_ + "/Mia.tbx");
     ASSERT_EQ(saved.status, TableLoadStatus::Loaded);
     EXPECT_EQ(saved.doc.instruments, kRows);
@@ -141,7 +144,7 @@ TEST_F(DetachTest, DetachedTableShowsLiveValuesAndComesBackOnceWhenClosed) {
 
 TEST_F(DetachTest, DeletingFromTheMenuOfADetachedWindowClosesItWithoutATab) {
     TFormVelquote& form = *form_;
-    TFormPush* push = form.DetachTable("Mia");
+    TFormPush* push = form.TableSide().DetachTable("Mia");
     ASSERT_NE(push, nullptr);
     QPointer<TFormPush> watch(push);
     emit push->contextMenuRequested(push, QPoint(10, 10));
@@ -155,7 +158,7 @@ TEST_F(DetachTest, DeletingFromTheMenuOfADetachedWindowClosesItWithoutATab) {
     ASSERT_TRUE(SpinUntil([&] { return watch.isNull(); }, 2000));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(tables_ + "/Mia.tbx")));
     EXPECT_EQ(TabsNamed(form, "Mia"), 0);
-    EXPECT_EQ(form.Tables()->table_name(), "Zeta") << "the main table was not touched";
+    EXPECT_EQ(form.TableSide().Tables()->table_name(), "Zeta") << "the main table was not touched";
     EXPECT_TRUE(QFile::exists(QString::fromStdString(tables_ + "/Zeta.tbx")));
 }
 

@@ -1,4 +1,4 @@
-#include "shell/command_rules.h"
+#include "frame/command_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The tab strip's order: alert first, information frames newest first, web pages by name,
 // tables by name (byte order); look-up by name without case.
-#include "tables/tab_model.h"
+#include "frame/tab_model.h"
 
 #include <gtest/gtest.h>
 

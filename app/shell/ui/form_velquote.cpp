@@ -1,14 +1,12 @@
 #include "shell/ui/form_velquote.h"
 
-#include "base/cp1252.h"
-#include "service/qt_ports.h"
 #include "base/ascii.h"
+#include "base/cp1252.h"
+#include "base/numbers.h"
+#include "qtext/cp1252_qstring.h"
+#include "service/qt_ports.h"
 #include "shell/ui/login_dialog.h"
-#include "shell/ui/lookup_rows.h"
 #include "shell/ui/splash_window.h"
-#include "tables/table_conversion.h"
-#include "tables/table_seed.h"
-#include "tables/ui/table_grid_model.h"
 #include "tables/ui/table_grid_view.h"
 
 #include <QApplication>
@@ -20,7 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,10 +30,6 @@ namespace {
 QString U(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
-
-constexpr const char* kColumnDefinitionsQuery =
-    "select fld_ident,ita_desc,ita_desc_long,align,width,kind,typical_use from fielddefs "
-    "order by id;";
 } // namespace
 
 TFormVelquote::TFormVelquote(Options options, QWidget* parent)
@@ -79,15 +75,20 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
                                                       : fallback;
     };
     quotes.SetSeparators(narrow(locale.decimalPoint(), ','), narrow(locale.groupSeparator(), '.'));
-    quotes.Sinks().Add(&grid_sink_);
+    lookups_ = std::make_unique<StartupLookups>(
+        dispatcher_, [this](const std::string& l) { session_->SendLine(l); }, quotes, &log_);
+    lookups_->SetLoadTypicalUses(true); // offered to new tables
     table_port_ = std::make_unique<SessionTablePort>(
         dispatcher_, [this](std::string_view line, bool crlf) { session_->SendLine(line, crlf); });
     active_set_ = std::make_unique<ActiveSetDriver>(*table_port_, this);
-    active_set_->SetVisibleSource([this] {
-        std::vector<std::string> codes = VisibleTableCodes();
-        AppendPushVisibleCodes(codes); // detached windows
+    const auto gather = [](const std::vector<CodeSource>& sources) {
+        std::vector<std::string> codes;
+        for (const CodeSource& source : sources)
+            source(codes);
         return codes;
-    });
+    };
+    active_set_->SetVisibleSource([this, gather] { return gather(visible_sources_); });
+    active_set_->SetWatchedSource([this, gather] { return gather(watched_sources_); });
     credentials_ = std::make_unique<CredentialStore>(
         f.work_dir + "/credentials", settings_.scramble_key, options_.use_keyring, this);
 
@@ -95,6 +96,16 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     move(0, 0);
     resize(1000, 650);
     BuildMenus();
+    BuildFrame();
+    TableWorkspace::Setup tables;
+    tables.port = table_port_.get();
+    tables.quotes = &quotes.Sinks();
+    tables.prog_dir = f.prog_dir;
+    tables.log = [this](const std::string& kind, const std::string& text) {
+        log_.LogEvent(kind, text);
+    };
+    tables_ = std::make_unique<TableWorkspace>(*this, std::move(tables));
+    AddWorkspace(tables_.get());
     BuildChartSide();
     panel_state_ = new QLabel(QStringLiteral("Disconnesso"), this);
     panel_second_ = new QLabel(QStringLiteral("Disconnesso"), this);
@@ -104,24 +115,16 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     statusBar()->addWidget(panel_state_);
     statusBar()->addWidget(panel_second_);
     statusBar()->addWidget(panel_message_, 1);
-    BuildTablePages();
-    SetUpPushForms();
+    AbilitaPulsantiGiusti();
 }
 
 TFormVelquote::~TFormVelquote() {
-    // Detached windows feed from the quote sink and hold requests on the dispatcher.
-    DestroyPushForms();
-    // Chart windows use the dispatcher and the quote feed.
+    // Workspaces use the dispatcher, the quote feed and the frame: they go first.
+    workspaces_.clear();
     charts_.reset();
-    // The grid refers to the controller, and the controller's requests to the dispatcher.
-    delete grid_view_;
-    delete grid_model_;
-    if (table_controller_)
-        grid_sink_.RemoveFeed(&table_controller_->rows());
-    table_controller_.reset();
-    main_handler_->Quotes().Sinks().Remove(&grid_sink_);
+    tables_.reset();
     main_handler_->SetSink(nullptr);
-    lookup_.reset();
+    lookups_.reset();
     main_handler_.reset();
     session_.reset();
     delete splash_;
@@ -133,6 +136,115 @@ void TFormVelquote::BuildMenus() {
     file->addAction(QStringLiteral("&Preferenze..."), this, [this] { ShowPreferences(); });
     file->addSeparator();
     file->addAction(QStringLiteral("&Esci"), this, [this] { close(); });
+    menus_[static_cast<std::size_t>(MenuSlot::File)] = file;
+}
+
+// The central tab strip with its pages, and the menus subsystems fill.
+void TFormVelquote::BuildFrame() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tab_strip_ = new TabStrip(central);
+    layout->addWidget(tab_strip_->Pages(), 1);
+    layout->addWidget(tab_strip_->Bar());
+    setCentralWidget(central);
+    menus_[static_cast<std::size_t>(MenuSlot::Tabella)] =
+        menuBar()->addMenu(QStringLiteral("&Tabella"));
+    menus_[static_cast<std::size_t>(MenuSlot::Tabella)]->setObjectName(
+        QStringLiteral("MenuTabella"));
+    menus_[static_cast<std::size_t>(MenuSlot::Grafici)] =
+        menuBar()->addMenu(QStringLiteral("&Grafici e quotazioni"));
+
+    // The alert tab is always first; its list comes with the alerts.
+    alert_page_ = new QLabel(QStringLiteral("Nessun alert impostato."), tab_strip_->Pages());
+    alert_page_->setAlignment(Qt::AlignCenter);
+    tab_strip_->SetPage(TTabKind::ttAlert, alert_page_);
+    TTab alert;
+    alert.Kind = TTabKind::ttAlert;
+    alert.Name = "Alert";
+    tab_strip_->Add(alert);
+    tab_strip_->AddSelectionListener([this](const TTab* tab) {
+        if (tab == nullptr || tab->Kind != TTabKind::ttPush)
+            ShowDocumentTitle({});
+    });
+}
+
+QMenu* TFormVelquote::Menu(MenuSlot slot) {
+    return menus_[static_cast<std::size_t>(slot)];
+}
+
+std::string TFormVelquote::UserDir() const {
+    if (user_id_.empty())
+        return {};
+    return options_.folders.UserDir(user_id_, settings_.settings_in_private_folder);
+}
+
+void TFormVelquote::RegisterCommand(Command command, QAction* action) {
+    commands_[static_cast<std::size_t>(command)] = action;
+}
+
+QAction* TFormVelquote::CommandAction(Command command) const {
+    return commands_[static_cast<std::size_t>(command)];
+}
+
+void TFormVelquote::AddCodeSource(CodeInterest interest, CodeSource source) {
+    (interest == CodeInterest::Visible ? visible_sources_ : watched_sources_)
+        .push_back(std::move(source));
+}
+
+void TFormVelquote::ResetActiveSet(bool now) {
+    active_set_->ForceReset();
+    if (now && session_->State() == SessionState::Online)
+        active_set_->AggiornaActiveSet(true);
+}
+
+void TFormVelquote::ShowDocumentTitle(const std::string& name) {
+    if (name.empty() || session_->Switches().kiosk)
+        return; // the caption keeps what it had
+    setWindowTitle(FromCp(name) + QStringLiteral(" - ") + U(app_title_));
+}
+
+void TFormVelquote::AbilitaPulsantiGiusti(bool banner_instrument) {
+    if (!session_)
+        return; // the window is being taken down
+    if (enabling_commands_) {
+        log_.LogEvent("WARNING", "Multiple Asynch call of AbilitaPulsantiGiusti() !");
+        return;
+    }
+    enabling_commands_ = true;
+    banner_instrument_ = banner_instrument;
+    CommandFacts f;
+    f.locked = session_->Switches().restricted;
+    f.online = session_->State() == SessionState::Online;
+    f.banner_instrument = banner_instrument;
+    f.detach_push = session_->Switches().detach_push;
+    f.pull = session_->Switches().pull;
+    if (const auto detach = session_->Params().Value("_Detach")) {
+        const auto number = ParseDouble(*detach);
+        f.detach_web = number && *number != 0;
+    }
+    if (const TTab* tab = tab_strip_ ? tab_strip_->CurrentTab() : nullptr) {
+        f.tab = tab->Kind == TTabKind::ttPush    ? TabContext::Push
+                : tab->Kind == TTabKind::ttWeb   ? TabContext::Web
+                : tab->Kind == TTabKind::ttAlert ? TabContext::Alert
+                                                 : TabContext::Information;
+    }
+    for (const Workspace* workspace : workspaces_)
+        workspace->CollectCommandFacts(f);
+    const CommandStates states = ::velq::AbilitaPulsantiGiusti(f);
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        QAction* action = commands_[i];
+        const CommandState& state = states[static_cast<Command>(i)];
+        if (!action)
+            continue;
+        // A menu's own action is enabled, never hidden, by the rules.
+        if (state.visible && !action->menu())
+            action->setVisible(*state.visible);
+        if (state.enabled)
+            action->setEnabled(*state.enabled);
+    }
+    enabling_commands_ = false;
 }
 
 MacroContext TFormVelquote::Macros() const {
@@ -188,7 +300,7 @@ void TFormVelquote::Connect() {
     const std::string user_dir =
         options_.folders.UserDir(user_id_, settings_.settings_in_private_folder);
     if (EnsureUserFolders(user_dir, why))
-        PrepareTables(user_dir);
+        tables_->PrepareTables(user_dir);
     else
         log_.LogEvent("ERR", "user folders: " + why);
     SessionConfig c;
@@ -309,8 +421,10 @@ void TFormVelquote::StateChanged(SessionState state) {
     if (state == SessionState::Online)
         emit sessionOnline();
     else
-        active_set_->Reset();                  // the service forgets the set with the connection
-    AbilitaPulsantiGiusti(banner_instrument_); // the table commands follow the session
+        active_set_->Reset(); // the service forgets the set with the connection
+    for (Workspace* workspace : workspaces_)
+        workspace->SessionStateChanged(state == SessionState::Online);
+    AbilitaPulsantiGiusti(banner_instrument_); // the commands follow the session
 }
 
 void TFormVelquote::ShowException(const std::string& text) {
@@ -335,28 +449,22 @@ void TFormVelquote::SessionParamsApplied() {
         splash_->SetTitle(U(app_title_));
 }
 
+// Phases, market groups, typical uses and column definitions, once per process; only the
+// column definitions are fatal.
 void TFormVelquote::RunStartupLookups(std::function<void(bool)> done) {
-    if (lookups_loaded_) {
+    const bool first = !lookups_->Loaded();
+    lookups_->Run([this, first, done = std::move(done)](bool ok, const std::string& error) {
+        if (!ok) {
+            FatalStartupError(QStringLiteral("Errore fatale\r\n") + FromCp(error),
+                              QStringLiteral("Impossibile caricare definizione tabelle. "
+                                             "L'esecuzione non può proseguire."));
+            done(false);
+            return;
+        }
+        if (first)
+            tables_->CatalogueLoaded(lookups_->ColumnDefinitions(), lookups_->TypicalUses());
         done(true);
-        return;
-    }
-    lookup_ = std::make_unique<SqlQuery>(dispatcher_,
-                                         [this](const std::string& l) { session_->SendLine(l); });
-    lookup_->Start(
-        "ANA", kColumnDefinitionsQuery, 15, [this, done = std::move(done)](SqlResult& r) {
-            if (!r.ok) {
-                log_.LogEvent("ERR", "column definitions: " + r.error);
-                FatalStartupError(QStringLiteral("Errore fatale\r\n") + U(Cp1252ToUtf8(r.error)),
-                                  QStringLiteral("Impossibile caricare definizione tabelle. "
-                                                 "L'esecuzione non può proseguire."));
-                done(false);
-                return;
-            }
-            column_definitions_ = std::move(r.table);
-            lookups_loaded_ = true;
-            CatalogueLoaded();
-            done(true);
-        });
+    });
 }
 
 void TFormVelquote::ArchiveDepthReceived() {
@@ -373,6 +481,43 @@ void TFormVelquote::ShowServerMessage(const std::string& text) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+}
+
+// ---- the session's subscriptions and lines ---------------------------------------------
+
+void TFormVelquote::SessionBack() {
+    active_set_->Reset();
+}
+
+bool TFormVelquote::ActiveSetEmpty() {
+    return active_set_->state().active_set.empty();
+}
+
+void TFormVelquote::ResendActiveSet() {
+    active_set_->AggiornaActiveSet(true);
+}
+
+void TFormVelquote::SubscriptionUpkeep(bool full) {
+    active_set_->SetPullMode(session_->Switches().pull);
+    active_set_->AggiornaActiveSet(full);
+}
+
+bool TFormVelquote::HandleServerLine(ServerLineKind kind, std::string_view line) {
+    if (kind == ServerLineKind::ResendActiveSet) {
+        active_set_->AggiornaActiveSet(true);
+        return true;
+    }
+    for (Workspace* workspace : workspaces_)
+        if (workspace->HandleServerLine(kind, line))
+            return true;
+    return false;
+}
+
+TFormGrafico* TFormVelquote::OpenChartOfRow(int row) {
+    std::string code, description;
+    if (!tables_->RowInstrument(row, code, description))
+        return nullptr;
+    return OpenChart(code, description);
 }
 
 // ---- close and restart ----------------------------------------------------------------
@@ -403,10 +548,8 @@ void TFormVelquote::closeEvent(QCloseEvent* event) {
         box->open();
         return;
     }
-    ClosePushForms(); // each saves its table
-    if (table_controller_)
-        table_controller_->SalvaTabella();
-    lookup_.reset();
+    for (Workspace* workspace : workspaces_)
+        workspace->CloseForExit();
     session_->Shutdown();
     WriteMainBool("RememberPassword", remember_password_);
     if (splash_ != nullptr)

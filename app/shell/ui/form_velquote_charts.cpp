@@ -1,11 +1,8 @@
-// The main window's chart side: the chart windows, the chart command and the grid's
-// double click.
+// The main window's chart side: the chart windows, the chart command and the grids' requests.
 #include "charts/ui/form_grafico.h"
 #include "shell/ui/form_velquote.h"
-#include "tables/ui/table_grid_view.h"
 
-#include <QItemSelectionModel>
-#include <QMenuBar>
+#include <QMenu>
 
 namespace velq {
 
@@ -28,65 +25,37 @@ void TFormVelquote::BuildChartSide() {
         }
     };
     setup.current_instrument = [this](std::string& code, std::string& description) {
-        if (!grid_view_ || !table_controller_)
-            return false;
-        const std::vector<int> rows = grid_view_->SelectedRows();
-        if (rows.size() != 1 || rows.front() >= table_controller_->rows().size())
-            return false;
-        const TableRow& r = table_controller_->rows().at(rows.front());
-        code = r.code;
-        description = r.description;
-        return true;
+        return tables_->CurrentInstrument(code, description);
     };
     setup.advanced = ini_.ReadBool("Grafici", "ModalitaAvanzata", false);
     setup.ts_date_time_format = ini_.ReadString("Main", "TSDateTimeFormat", "");
     setup.decimal = main_handler_->Quotes().Formatter().decimal_separator();
     setup.thousands = main_handler_->Quotes().Formatter().thousands_separator();
     charts_ = std::make_unique<ChartWindows>(std::move(setup), this);
-    active_set_->SetWatchedSource([this] { return charts_->WatchedCodes(); });
+    AddCodeSource(CodeInterest::Watched, [this](std::vector<std::string>& codes) {
+        const std::vector<std::string> watched = charts_->WatchedCodes();
+        codes.insert(codes.end(), watched.begin(), watched.end());
+    });
 
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Grafici e quotazioni"));
-    chart_action_ =
-        menu->addAction(QStringLiteral("&Grafico"), this, &TFormVelquote::OpenSelectedChart);
+    QMenu* menu = Menu(MenuSlot::Grafici);
+    chart_action_ = menu->addAction(QStringLiteral("&Grafico"), this, [this] {
+        std::string code, description;
+        if (tables_->CurrentInstrument(code, description))
+            OpenChart(code, description);
+    });
     chart_action_->setObjectName(QStringLiteral("ActionGrafico"));
     chart_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     chart_action_->setEnabled(false);
-}
-
-void TFormVelquote::ConnectGridToCharts() {
-    connect(grid_view_, &TableGridView::openChartRequested, this,
-            [this](int row) { OpenChartOfRow(row); });
     // "&Grafico" wants exactly one selected row.
-    const auto update = [this] {
-        chart_action_->setEnabled(grid_view_ && grid_view_->SelectedRows().size() == 1);
-    };
-    connect(grid_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, update);
-    connect(grid_view_->model(), &QAbstractItemModel::modelReset, this, update);
-}
-
-void TFormVelquote::OpenSelectedChart() {
-    if (!grid_view_)
-        return;
-    const std::vector<int> rows = grid_view_->SelectedRows();
-    if (rows.size() == 1)
-        OpenChartOfRow(rows.front());
-}
-
-TFormGrafico* TFormVelquote::OpenChartOfRow(int row) {
-    if (!table_controller_ || row < 0 || row >= table_controller_->rows().size())
-        return nullptr;
-    const TableRow& r = table_controller_->rows().at(row);
-    return OpenChart(r.code, r.description);
-}
-
-TFormGrafico* TFormVelquote::OpenChartIn(const TableRows& rows, const std::string& code) {
-    const std::span<const int> found = rows.Find(code);
-    return OpenChart(code, found.empty() ? std::string() : rows.at(found.front()).description);
+    connect(tables_.get(), &TableWorkspace::selectionChanged, chart_action_, &QAction::setEnabled);
+    connect(tables_.get(), &TableWorkspace::chartRequested, this,
+            [this](const std::string& code, const std::string& description) {
+                OpenChart(code, description);
+            });
 }
 
 TFormGrafico* TFormVelquote::OpenChart(const std::string& code, const std::string& description) {
-    charts_->SetDataFolder(
-        options_.folders.UserDir(user_id_, settings_.settings_in_private_folder));
+    charts_->SetDataFolder(UserDir());
     TFormGrafico* form = charts_->Open(code, description);
     if (form == nullptr)
         StatusMessage("Impossibile aprire il grafico di " + code, false);

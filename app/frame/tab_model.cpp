@@ -1,4 +1,4 @@
-#include "tables/tab_model.h"
+#include "frame/tab_model.h"
 
 #include "base/ascii.h"
 

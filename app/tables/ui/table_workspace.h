@@ -1,0 +1,134 @@
+#pragma once
+// The watchlist side of the main window: the column catalogue, the table store and controller,
+// the live grid of the current table, the table tabs, the table commands and dialogs, and the
+// detached table windows. It plugs into the main window through MainWindowPort and takes the
+// session's quotes through the sink it registers in the feed.
+#include "frame/ui/main_window_port.h"
+#include "service/data_packet.h"
+#include "tables/column_catalogue.h"
+#include "tables/dyna_list.h"
+#include "tables/quote_grid_sink.h"
+#include "tables/subset_cache.h"
+#include "tables/table_controller.h"
+#include "tables/table_store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QDialog;
+class QMenu;
+
+namespace velq {
+
+class QuoteSinkList;
+class TableGridModel;
+class TableGridView;
+class TableServicePort;
+class TFormPush;
+struct TTab;
+
+class TableWorkspace final : public QObject, public Workspace {
+    Q_OBJECT
+public:
+    struct Setup {
+        TableServicePort* port = nullptr; // the session's lines (not owned)
+        QuoteSinkList* quotes = nullptr;  // the session's quote consumers (not owned)
+        std::string prog_dir;             // factory tables and template
+        std::function<void(const std::string& kind, const std::string& text)> log;
+    };
+
+    TableWorkspace(MainWindowPort& main, Setup setup);
+    ~TableWorkspace() override;
+
+    // The user's tables: factory seeds, upgrades, the store and the controller. Once per run.
+    void PrepareTables(const std::string& user_dir);
+    // The start-up lookups arrived: catalogue, grid, typical uses, then the table tabs.
+    void CatalogueLoaded(const DataTable& column_definitions, const DataTable& typical_uses);
+
+    // The main grid's table (null until the user's folders are known).
+    TableController* Tables() const { return controller_.get(); }
+    TableGridView* Grid() const { return grid_view_; }
+    const ColumnCatalogue& Catalogue() const { return catalogue_; }
+    // Typical uses of columns offered to new tables (code, description).
+    const std::vector<TypicalUse>& TypicalUses() const { return typical_uses_; }
+    QMenu* TableMenu() const;
+    // Selects the table tab of that name; false when there is none.
+    bool SelectTable(const std::string& name);
+    // "Pr&oprietà tabella..." for a table shown by `target` (the main grid's or a detached
+    // window's controller).
+    void ShowTableProperties(TableController& target);
+    // The instrument of the single selected row of the main grid; false otherwise.
+    bool CurrentInstrument(std::string& code, std::string& description) const;
+    // Code and description of a main-grid row; false outside.
+    bool RowInstrument(int row, std::string& code, std::string& description) const;
+
+    // Saves `name`, shows it in a detached window, runs a full active-set cycle and removes its
+    // tab. Null when detaching is not possible (no tables yet, unknown or invalid table).
+    TFormPush* DetachTable(const std::string& name);
+    std::vector<TFormPush*> PushForms() const;
+    // The detached window showing `name` (compared without case), or null.
+    TFormPush* FindPushForm(const std::string& name) const;
+    // The detached window table commands act on: the last active window, when it was one.
+    TFormPush* PushCommandTarget() const;
+    // "&Sgancia questa pagina" is offered: _DetachPush is 1 and no detached window is active.
+    bool DetachOffered() const;
+    // Puts a table back into the strip unless a tab of that name (without case) exists.
+    bool ReturnTableTab(const std::string& name);
+
+    // Workspace
+    void SessionStateChanged(bool online) override;
+    bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
+    void CollectCommandFacts(CommandFacts& facts) const override;
+    void CloseForExit() override;
+
+signals:
+    // A row asks for its chart (double click, Enter) in the main grid or a detached window.
+    void chartRequested(const std::string& code, const std::string& description);
+    // The main grid's selection changed; `single`: exactly one row is selected.
+    void selectionChanged(bool single);
+
+private:
+    void Log(const std::string& kind, const std::string& text) const;
+    void BuildTableCommands();
+    void LoadTypicalUses(const DataTable& rows);
+    void FillTableTabs();
+    void OnTabSelected(const TTab* tab);
+    void ShowTableMenu(const QPoint& global_pos);
+    void NewTable();
+    void CreateTable(const std::string& name, const std::string& use_code, bool open_properties);
+    void ShowTemplateDialog(QPointer<QDialog> properties, const TableAppearance& look);
+    void RenameTable();
+    void DeleteTable();
+    void Warn(QWidget* parent, const QString& text) const;
+    std::vector<std::string> VisibleCodes() const;
+
+    // Detached windows (table_workspace_push.cpp).
+    void SetUpPushForms();
+    void DetachCurrentTable();
+    void OnPushClosing(TFormPush* form, const std::string& name);
+    void AppendPushVisibleCodes(std::vector<std::string>& codes) const;
+    void PushBasketArrived(const std::string& basket);
+    void DeletePushTable(TFormPush* form);
+    void RenamePushTable(TFormPush* form);
+    void DestroyPushForms();
+
+    MainWindowPort& main_;
+    Setup setup_;
+    QuoteGridSink grid_sink_;
+    ColumnCatalogue catalogue_;
+    SubsetCache subset_cache_;
+    TDynaListManager dyna_lists_;
+    std::unique_ptr<TableStore> table_store_;
+    std::unique_ptr<TableController> controller_;
+    TableGridModel* grid_model_ = nullptr;
+    TableGridView* grid_view_ = nullptr;
+    std::vector<TypicalUse> typical_uses_;
+    QMenu* table_menu_ = nullptr;
+    std::vector<QPointer<TFormPush>> push_forms_;
+    QPointer<TFormPush> last_active_push_;
+};
+
+} // namespace velq
