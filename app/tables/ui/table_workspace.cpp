@@ -379,6 +379,74 @@ void TableWorkspace::ShowTemplateDialog(QPointer<QDialog> properties, const Tabl
     dialog->open();
 }
 
+void TableWorkspace::AskNewTableName(QWidget* parent, const std::string& old_name,
+                                     std::function<void(const std::string&)> chosen) {
+    auto* dialog = new QInputDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("RenameTableDialog"));
+    dialog->setWindowTitle(QStringLiteral("Modifica nome tabella"));
+    dialog->setLabelText(QStringLiteral("Specificare il nuovo nome per la tabella:"));
+    dialog->setTextValue(FromCp(old_name));
+    QPointer<QWidget> owner(parent);
+    connect(dialog, &QInputDialog::textValueSelected, this,
+            [this, owner, old_name, chosen = std::move(chosen)](const QString& text) {
+                const std::string name = ToCp(text); // taken as typed
+                if (!owner || name == old_name)
+                    return;
+                if (!IsValidRenamedTableName(name)) {
+                    Warn(owner, FromCp(InvalidNameMessage(name)));
+                    return;
+                }
+                chosen(name);
+            });
+    dialog->open();
+}
+
+bool TableWorkspace::RenameStoredTable(QWidget* parent, const std::string& old_name,
+                                       const std::string& name) {
+    switch (table_store_->Rename(old_name, name)) {
+    case TableStore::RenameResult::Ok:
+        return true;
+    case TableStore::RenameResult::Exists:
+        Warn(parent, QStringLiteral("Impossibile cambiare nome alla tabella \"%1\" in quanto "
+                                    "esiste già una tabella con il nome \"%2\".")
+                         .arg(FromCp(old_name), FromCp(name)));
+        return false;
+    case TableStore::RenameResult::InvalidName:
+    case TableStore::RenameResult::Failed:
+        break;
+    }
+    Warn(parent, QStringLiteral("Impossibile cambiare il nome alla tabella \"%1\". Il nuovo nome "
+                                "potrebbe non essere valido.")
+                     .arg(FromCp(old_name)));
+    return false;
+}
+
+void TableWorkspace::ConfirmDeleteTable(QWidget* parent, const std::string& name,
+                                        std::function<void()> confirmed) {
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confermare"),
+                                QStringLiteral("Eliminare la tabella \"%1\" ?").arg(FromCp(name)),
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("DeleteTableBox"));
+    connect(box, &QMessageBox::finished, this, [confirmed = std::move(confirmed)](int result) {
+        if (result == QMessageBox::Yes)
+            confirmed();
+    });
+    box->open();
+}
+
+bool TableWorkspace::RemoveStoredTable(QWidget* parent, const std::string& name) {
+    std::string error;
+    if (table_store_->Remove(name, &error))
+        return true;
+    auto* failed = new QMessageBox(QMessageBox::Critical, QStringLiteral("Errore"), FromCp(error),
+                                   QMessageBox::Ok, parent);
+    failed->setAttribute(Qt::WA_DeleteOnClose);
+    failed->open();
+    return false;
+}
+
 void TableWorkspace::RenameTable() {
     if (TFormPush* push = PushCommandTarget()) { // a detached window's table
         RenamePushTable(push);
@@ -387,38 +455,12 @@ void TableWorkspace::RenameTable() {
     if (!controller_ || !controller_->has_table())
         return;
     const std::string old_name = controller_->table_name();
-    auto* dialog = new QInputDialog(main_.Window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("RenameTableDialog"));
-    dialog->setWindowTitle(QStringLiteral("Modifica nome tabella"));
-    dialog->setLabelText(QStringLiteral("Specificare il nuovo nome per la tabella:"));
-    dialog->setTextValue(FromCp(old_name));
-    connect(dialog, &QInputDialog::textValueSelected, this, [this, old_name](const QString& text) {
-        const std::string name = ToCp(text); // taken as typed
-        if (name == old_name || !controller_ || controller_->table_name() != old_name)
+    AskNewTableName(main_.Window(), old_name, [this, old_name](const std::string& name) {
+        if (!controller_ || controller_->table_name() != old_name)
             return;
-        if (!IsValidRenamedTableName(name)) {
-            Warn(main_.Window(), FromCp(InvalidNameMessage(name)));
-            return;
-        }
         controller_->SalvaTabella();
-        switch (table_store_->Rename(old_name, name)) {
-        case TableStore::RenameResult::Ok:
-            break;
-        case TableStore::RenameResult::Exists:
-            Warn(main_.Window(),
-                 QStringLiteral("Impossibile cambiare nome alla tabella \"%1\" in quanto esiste "
-                                "già una tabella con il nome \"%2\".")
-                     .arg(FromCp(old_name), FromCp(name)));
+        if (!RenameStoredTable(main_.Window(), old_name, name))
             return;
-        case TableStore::RenameResult::InvalidName:
-        case TableStore::RenameResult::Failed:
-            Warn(main_.Window(),
-                 QStringLiteral("Impossibile cambiare il nome alla tabella \"%1\". Il nuovo nome "
-                                "potrebbe non essere valido.")
-                     .arg(FromCp(old_name)));
-            return;
-        }
         controller_->Rename(name);
         TabStrip& strip = main_.Strip();
         const int index = strip.Find(old_name, TTabKind::ttPush);
@@ -427,7 +469,6 @@ void TableWorkspace::RenameTable() {
             main_.ShowDocumentTitle(name);
         }
     });
-    dialog->open();
 }
 
 void TableWorkspace::DeleteTable() {
@@ -438,28 +479,14 @@ void TableWorkspace::DeleteTable() {
     if (!controller_ || !controller_->has_table())
         return;
     const std::string name = controller_->table_name();
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confermare"),
-                                QStringLiteral("Eliminare la tabella \"%1\" ?").arg(FromCp(name)),
-                                QMessageBox::Yes | QMessageBox::No, main_.Window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("DeleteTableBox"));
-    connect(box, &QMessageBox::finished, this, [this, name](int result) {
-        if (result != QMessageBox::Yes || !controller_)
+    ConfirmDeleteTable(main_.Window(), name, [this, name] {
+        if (!controller_ || !RemoveStoredTable(main_.Window(), name))
             return;
-        std::string error;
-        if (!table_store_->Remove(name, &error)) {
-            auto* failed = new QMessageBox(QMessageBox::Critical, QStringLiteral("Errore"),
-                                           FromCp(error), QMessageBox::Ok, main_.Window());
-            failed->setAttribute(Qt::WA_DeleteOnClose);
-            failed->open();
-            return;
-        }
         if (controller_->table_name() == name)
             controller_->Forget();
         main_.Strip().Remove(main_.Strip().Find(name, TTabKind::ttPush));
         main_.UpdateCommands();
     });
-    box->open();
 }
 
 // ---- session side ------------------------------------------------------------------------

@@ -102,6 +102,15 @@ private:
     void ShowTemplateDialog(QPointer<QDialog> properties, const TableAppearance& look);
     void RenameTable();
     void DeleteTable();
+    // "Modifica nome tabella" over `parent`; `chosen` gets a valid name (as typed) that differs.
+    void AskNewTableName(QWidget* parent, const std::string& old_name,
+                         std::function<void(const std::string&)> chosen);
+    // The table file renamed, or the reason shown over `parent` and false.
+    bool RenameStoredTable(QWidget* parent, const std::string& old_name, const std::string& name);
+    void ConfirmDeleteTable(QWidget* parent, const std::string& name,
+                            std::function<void()> confirmed);
+    // The table file removed, or the error shown over `parent` and false.
+    bool RemoveStoredTable(QWidget* parent, const std::string& name);
     void Warn(QWidget* parent, const QString& text) const;
     std::vector<std::string> VisibleCodes() const;
 

@@ -163,67 +163,24 @@ void TableWorkspace::DetachCurrentTable() {
 
 void TableWorkspace::DeletePushTable(TFormPush* form) {
     const std::string name = form->table_name();
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confermare"),
-                                QStringLiteral("Eliminare la tabella \"%1\" ?").arg(FromCp(name)),
-                                QMessageBox::Yes | QMessageBox::No, form);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("DeleteTableBox"));
     QPointer<TFormPush> target(form);
-    connect(box, &QMessageBox::finished, this, [this, target, name](int result) {
-        if (result != QMessageBox::Yes || !target || target->table_name() != name)
+    ConfirmDeleteTable(form, name, [this, target, name] {
+        if (!target || target->table_name() != name || !RemoveStoredTable(target, name))
             return;
-        std::string error;
-        if (!table_store_->Remove(name, &error)) {
-            auto* failed = new QMessageBox(QMessageBox::Critical, QStringLiteral("Errore"),
-                                           FromCp(error), QMessageBox::Ok, target);
-            failed->setAttribute(Qt::WA_DeleteOnClose);
-            failed->open();
-            return;
-        }
         target->CloseDeleted(); // no save, and no tab comes back
     });
-    box->open();
 }
 
 void TableWorkspace::RenamePushTable(TFormPush* form) {
     const std::string old_name = form->table_name();
-    auto* dialog = new QInputDialog(form);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("RenameTableDialog"));
-    dialog->setWindowTitle(QStringLiteral("Modifica nome tabella"));
-    dialog->setLabelText(QStringLiteral("Specificare il nuovo nome per la tabella:"));
-    dialog->setTextValue(FromCp(old_name));
     QPointer<TFormPush> target(form);
-    connect(dialog, &QInputDialog::textValueSelected, this,
-            [this, target, old_name](const QString& text) {
-                const std::string name = ToCp(text); // taken as typed
-                if (!target || name == old_name || target->table_name() != old_name)
-                    return;
-                if (!IsValidRenamedTableName(name)) {
-                    Warn(target.data(), FromCp(InvalidNameMessage(name)));
-                    return;
-                }
-                target->SalvaTabella();
-                switch (table_store_->Rename(old_name, name)) {
-                case TableStore::RenameResult::Ok:
-                    target->Retitle(name);
-                    return;
-                case TableStore::RenameResult::Exists:
-                    Warn(target.data(),
-                         QStringLiteral("Impossibile cambiare nome alla tabella \"%1\" in "
-                                        "quanto esiste già una tabella con il nome \"%2\".")
-                             .arg(FromCp(old_name), FromCp(name)));
-                    return;
-                case TableStore::RenameResult::InvalidName:
-                case TableStore::RenameResult::Failed:
-                    Warn(target.data(),
-                         QStringLiteral("Impossibile cambiare il nome alla tabella \"%1\". "
-                                        "Il nuovo nome potrebbe non essere valido.")
-                             .arg(FromCp(old_name)));
-                    return;
-                }
-            });
-    dialog->open();
+    AskNewTableName(form, old_name, [this, target, old_name](const std::string& name) {
+        if (!target || target->table_name() != old_name)
+            return;
+        target->SalvaTabella();
+        if (RenameStoredTable(target, old_name, name))
+            target->Retitle(name);
+    });
 }
 
 void TableWorkspace::DestroyPushForms() {
