@@ -79,7 +79,6 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
                                                       : fallback;
     };
     quotes.SetSeparators(narrow(locale.decimalPoint(), ','), narrow(locale.groupSeparator(), '.'));
-    quotes.Sinks().Add(&grid_sink_);
     table_port_ = std::make_unique<SessionTablePort>(
         dispatcher_, [this](std::string_view line, bool crlf) { session_->SendLine(line, crlf); });
     active_set_ = std::make_unique<ActiveSetDriver>(*table_port_, this);
@@ -109,17 +108,15 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
 }
 
 TFormVelquote::~TFormVelquote() {
-    // Detached windows feed from the quote sink and hold requests on the dispatcher.
+    // Detached windows take their tables' sinks off the quote feed and hold requests on the
+    // dispatcher.
     DestroyPushForms();
     // Chart windows use the dispatcher and the quote feed.
     charts_.reset();
     // The grid refers to the controller, and the controller's requests to the dispatcher.
     delete grid_view_;
     delete grid_model_;
-    if (table_controller_)
-        grid_sink_.RemoveFeed(&table_controller_->rows());
     table_controller_.reset();
-    main_handler_->Quotes().Sinks().Remove(&grid_sink_);
     main_handler_->SetSink(nullptr);
     lookup_.reset();
     main_handler_.reset();

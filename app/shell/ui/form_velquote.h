@@ -22,7 +22,6 @@
 #include "tables/active_set_driver.h"
 #include "tables/column_catalogue.h"
 #include "tables/dyna_list.h"
-#include "tables/quote_grid_sink.h"
 #include "tables/subset_cache.h"
 #include "tables/tab_model.h"
 #include "tables/table_controller.h"
@@ -171,7 +170,6 @@ private:
     QLabel* panel_message_ = nullptr;
     QPointer<QDialog> login_dialog_;
 
-    QuoteGridSink grid_sink_;
     ColumnCatalogue catalogue_;
     SubsetCache subset_cache_;
     TDynaListManager dyna_lists_;

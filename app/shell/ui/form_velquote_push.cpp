@@ -94,7 +94,7 @@ TFormPush* TFormVelquote::DetachTable(const std::string& name) {
     setup.subsets = &subset_cache_;
     setup.store = table_store_.get();
     setup.catalogue = &catalogue_;
-    setup.quotes = &grid_sink_;
+    setup.quotes = &main_handler_->Quotes().Sinks();
     setup.kiosk = session_->Switches().kiosk;
     setup.save_allowed = !user_id_.empty();
     auto* form = new TFormPush(setup, this);

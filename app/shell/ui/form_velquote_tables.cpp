@@ -84,8 +84,8 @@ void TFormVelquote::PrepareTables(const std::string& user_dir) {
     setup.subsets = &subset_cache_;
     setup.store = table_store_.get();
     setup.market_marker = "OPN1";
+    setup.quotes = &main_handler_->Quotes().Sinks();
     table_controller_ = std::make_unique<TableController>(setup);
-    grid_sink_.AddFeed(&table_controller_->rows());
     connect(table_controller_.get(), &TableController::statusMessage, this,
             [this](const QString& text) { StatusMessage(text.toStdString(), false); });
     connect(table_controller_.get(), &TableController::activeSetResetWanted, this,
@@ -95,7 +95,8 @@ void TFormVelquote::PrepareTables(const std::string& user_dir) {
 void TFormVelquote::CatalogueLoaded() {
     catalogue_ = ColumnCatalogue::FromRows(LookupRowsOf(column_definitions_));
     main_handler_->Quotes().SetColumnDefinitions(column_definitions_);
-    grid_sink_.SetCatalogue(catalogue_);
+    if (table_controller_)
+        table_controller_->SetCatalogue(catalogue_);
     if (!table_controller_ || grid_view_)
         return;
     grid_model_ = new TableGridModel(*table_controller_, catalogue_, this);
