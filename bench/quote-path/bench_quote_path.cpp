@@ -135,6 +135,12 @@ void FrameAndExpand(benchmark::State& state) {
 }
 BENCHMARK(FrameAndExpand);
 
+// Frames a run must have painted.
+std::uint64_t Frames(const benchmark::State& state) {
+    return static_cast<std::uint64_t>(state.iterations()) * Fixture().records /
+           velq::bench::PathRig::kRecordsPerFrame;
+}
+
 // The quote lines alone through the decoder, into a sink that only counts: the decoding's cost.
 void DecodeOnly(benchmark::State& state) {
     const TrafficFixture& f = Fixture();
@@ -184,7 +190,8 @@ void GridPath(benchmark::State& state) {
             }
         }
     }
-    if (grid.cells_painted() == 0)
+    // A frame comes every kRecordsPerFrame records, which may take more than one pass.
+    if (grid.cells_painted() == 0 && Frames(state) > 0)
         state.SkipWithError("no cell was painted");
     SetCounters(state);
 }
@@ -245,7 +252,8 @@ void WholePath(benchmark::State& state) {
     for (auto _ : state)
         rig.RunOnce(event_loop_turn);
     QCoreApplication::processEvents();
-    if (rig.grid().cells_painted() == painted_before || rig.Feed().Last().size() == 0)
+    if ((rig.grid().cells_painted() == painted_before && Frames(state) > 0) ||
+        rig.Feed().Last().size() == 0)
         state.SkipWithError("nothing was painted");
     SetCounters(state);
     const double painted = static_cast<double>(rig.grid().cells_painted() - painted_before);
