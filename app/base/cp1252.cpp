@@ -21,6 +21,14 @@ char32_t CodePointOf(unsigned char byte) {
     return byte;
 }
 
+} // namespace
+
+char16_t Cp1252CodeUnit(unsigned char byte) {
+    return static_cast<char16_t>(CodePointOf(byte));
+}
+
+namespace {
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

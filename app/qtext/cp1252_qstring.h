@@ -10,8 +10,15 @@
 
 namespace velq {
 
+// One pass from the bytes to UTF-16; ASCII and Latin-1 bytes are their own code unit.
 inline QString FromCp(std::string_view bytes) {
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
+    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *to++ = byte < 0x80 ? static_cast<char16_t>(byte) : Cp1252CodeUnit(byte);
+    }
+    return out;
 }
 
 inline std::string ToCp(const QString& text) {

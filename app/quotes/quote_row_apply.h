@@ -78,23 +78,13 @@ inline constexpr auto kCellOnly = MakeCellOnly();
 
 template <class Cells> class RowApplier {
 public:
-    RowApplier(QuoteRowState& row, Cells& cells, const RowApplyOptions& options)
-        : row_(row), cells_(cells), options_(options) {}
+    RowApplier(QuoteRowState& row, Cells& cells) : row_(row), cells_(cells) {}
 
     void Apply(const QuoteRecord& record);
 
 private:
     [[gnu::always_inline]] void Cell(QuoteColumn column, const DisplayValue& value) {
         cells_.SetCell(column, -1, value);
-    }
-
-    // The first value never flashes; an equal value leaves the mark as it was.
-    void Tick(double& stored, int& fade, char& trend, double value) {
-        if (stored != 0 && options_.tick_colouring && value != stored) {
-            fade = kTickFadeSteps;
-            trend = value > stored ? '+' : '-';
-        }
-        stored = value;
     }
 
     void NetChange() {
@@ -140,7 +130,6 @@ private:
 
     QuoteRowState& row_;
     Cells& cells_;
-    const RowApplyOptions& options_;
 };
 
 template <class Cells> void RowApplier<Cells>::Apply(const QuoteRecord& record) {
@@ -158,11 +147,11 @@ template <class Cells> void RowApplier<Cells>::Apply(const QuoteRecord& record) 
         case QuoteField::BookLevel:
             break; // depth windows take these; the row has the level-1 updates that follow
         case QuoteField::Bid:
-            Tick(row_.Bid, row_.BidFade, row_.BidTrend, u.number);
+            row_.Bid = u.number;
             Cell(u.column, u.text.value());
             break;
         case QuoteField::Ask:
-            Tick(row_.Ask, row_.AskFade, row_.AskTrend, u.number);
+            row_.Ask = u.number;
             Cell(u.column, u.text.value());
             break;
         case QuoteField::PrevClose:
@@ -185,8 +174,6 @@ template <class Cells> void RowApplier<Cells>::Apply(const QuoteRecord& record) 
             if (u.mark != row_.LastTrend)
                 Cell(QuoteColumn::CO_TENDENZA, TrendValue(u.mark));
             row_.LastTrend = u.mark;
-            if ((u.mark == '+' || u.mark == '-') && options_.tick_colouring)
-                row_.LastFade = kTickFadeSteps;
             row_.Last = u.number;
             row_.LastTime = u.number2;
             Cell(u.column, u.text.value());
@@ -262,9 +249,8 @@ template <class Cells> void RowApplier<Cells>::Apply(const QuoteRecord& record) 
 } // namespace detail
 
 template <class Cells>
-void ApplyQuoteRecordTo(QuoteRowState& row, const QuoteRecord& record, Cells& cells,
-                        const RowApplyOptions& options = {}) {
-    detail::RowApplier<Cells>(row, cells, options).Apply(record);
+void ApplyQuoteRecordTo(QuoteRowState& row, const QuoteRecord& record, Cells& cells) {
+    detail::RowApplier<Cells>(row, cells).Apply(record);
 }
 
 } // namespace velq

@@ -50,10 +50,9 @@ bool ChangeCellIsBlank(double change_pct, const QuoteRowState& row) {
     return std::fabs(change_pct) <= 0.01 && row.Open == 0 && row.Last == 0;
 }
 
-void ApplyQuoteRecord(QuoteRowState& row, const QuoteRecord& record, QuoteCellWriter& cells,
-                      const RowApplyOptions& options) {
+void ApplyQuoteRecord(QuoteRowState& row, const QuoteRecord& record, QuoteCellWriter& cells) {
     BatchingCells batch(cells);
-    ApplyQuoteRecordTo(row, record, batch, options);
+    ApplyQuoteRecordTo(row, record, batch);
     batch.Flush();
 }
 

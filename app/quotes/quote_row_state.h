@@ -1,7 +1,8 @@
 #pragma once
-// What a grid row keeps between two quote messages, and how a decoded record changes it and
-// the row's cells: tick marks, net change, performance and the change against the control
-// price are figures of the row, not of the line.
+// What a table keeps per instrument between two quote messages, and how a decoded record
+// changes it and the row's cells: the trend mark, net change, performance and the change against
+// the control price are figures of the row, not of the line. Tick colours are the table's own
+// (tables/tick_rules.h): these rules only compute figures.
 #include "quotes/display_value.h"
 #include "quotes/quote_record.h"
 
@@ -11,9 +12,6 @@
 #include <string_view>
 
 namespace velq {
-
-// Steps of the fade after a price ticks (one step per 100 ms).
-inline constexpr int kTickFadeSteps = 36;
 
 struct QuoteRowState {
     double Last = 0;
@@ -26,8 +24,7 @@ struct QuoteRowState {
     double ControlChangePct = 0;
     double RefWeek = 0, RefMonth = 0, Ref3Months = 0, Ref6Months = 0, RefYear = 0;
     double LastTime = 0; // time of day of the last trade (fraction of a day)
-    int LastFade = 0, AskFade = 0, BidFade = 0;
-    char LastTrend = ' ', AskTrend = ' ', BidTrend = ' ';
+    char LastTrend = ' '; // the mark of the last trade
     char LevelKind = ' ';
     int LevelCount = 0;
     // Which performance cells hold a figure (bit i: reference i), so that clearing them after
@@ -62,13 +59,8 @@ public:
     virtual void SetCells(std::span<const QuoteCellChange> changes) = 0;
 };
 
-struct RowApplyOptions {
-    bool tick_colouring = true; // the table highlights price moves
-};
-
 // The row rules for any writer (quote_row_apply.h has them for a cell store known at compile time).
-void ApplyQuoteRecord(QuoteRowState& row, const QuoteRecord& record, QuoteCellWriter& cells,
-                      const RowApplyOptions& options = {});
+void ApplyQuoteRecord(QuoteRowState& row, const QuoteRecord& record, QuoteCellWriter& cells);
 
 // The change cell: empty for a change within +-0.01 while the row has neither open nor last.
 bool ChangeCellIsBlank(double change_pct, const QuoteRowState& row);

@@ -12,7 +12,7 @@ namespace velq {
 
 QuoteFeed::QuoteFeed(const ServiceSession* session, ConnectionLog* log)
     : session_(session), log_(log) {
-    sinks_.Add(&rows_);
+    sinks_.Add(&last_);
     sinks_.SetFailureHandler([this](std::size_t position, const std::string& what) {
         if (log_ != nullptr)
             log_->LogEvent("EXCPTN", "quote consumer " + std::to_string(position) + ": " + what);
@@ -27,7 +27,7 @@ void QuoteFeed::HandleQuoteLine(std::string_view line) {
     stats_.records += last_line_.records;
     stats_.fields += last_line_.fields;
     stats_.skipped += last_line_.skipped;
-    stats_.sink_failures = sinks_.failures() + rows_.Failures() + last_line_.sink_failures;
+    stats_.sink_failures = sinks_.failures() + last_line_.sink_failures;
     if (last_line_.skipped != 0)
         ReportProblem(line);
 }

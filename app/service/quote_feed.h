@@ -1,13 +1,14 @@
 #pragma once
 // The session's quote handler: every "a..." line goes through the quote decoder with a context
 // built from the session (display separators, _HideIdBorsa, phase names, lookups, column
-// definitions), and the decoded records go to every registered consumer. The instrument rows
-// are the first consumer; depth, charts, alerts and the other subsystems register their own.
+// definitions), and the decoded records go to every registered consumer: the last values by
+// code first (for consumers that only read them), then each table view's sink, charts, depth
+// and the other subsystems, each registering its own.
 #include "quotes/decode_context.h"
+#include "quotes/last_quotes.h"
 #include "quotes/quote_decoder.h"
 #include "quotes/quote_sink_list.h"
 #include "service/quote_line_handler.h"
-#include "service/quote_rows.h"
 
 #include <chrono>
 #include <cstdint>
@@ -38,9 +39,10 @@ public:
 
     void HandleQuoteLine(std::string_view line) override;
 
-    // Consumers of decoded records, each guarded on its own; the rows are already in.
+    // Consumers of decoded records, each guarded on its own; the last values are already in.
     QuoteSinkList& Sinks() { return sinks_; }
-    QuoteRows& Rows() { return rows_; }
+    // The last values of every code the service sent.
+    const LastQuoteStore& Last() const { return last_; }
 
     // The separators of display texts (the user's system ones, passed by the UI); wire numbers
     // never depend on them. `thousands` '\0': no grouping.
@@ -74,7 +76,7 @@ private:
     ConnectionLog* log_;
     DecodeContext ctx_;
     QuoteSinkList sinks_;
-    QuoteRows rows_;
+    LastQuoteStore last_;
     QuoteFeedStats stats_;
     DecodeStats last_line_;
     // Malformed lines are reported at most once a second, with how many were not.

@@ -36,9 +36,20 @@ std::string WithCount(const char* pattern, int n) {
 } // namespace
 
 TableController::TableController(Setup setup, QObject* parent)
-    : QObject(parent), setup_(std::move(setup)) {}
+    : QObject(parent), setup_(std::move(setup)) {
+    if (setup_.quotes != nullptr)
+        setup_.quotes->Add(&quote_sink_);
+}
 
-TableController::~TableController() = default;
+TableController::~TableController() {
+    if (setup_.quotes != nullptr)
+        setup_.quotes->Remove(&quote_sink_);
+}
+
+void TableController::SetCatalogue(const ColumnCatalogue& catalogue) {
+    rows_.SetSpecialColumns(SpecialColumnsOf(catalogue));
+    quote_sink_.SetCatalogue(catalogue);
+}
 
 void TableController::Status(const std::string& text) {
     emit statusMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));

@@ -1,10 +1,12 @@
 #pragma once
 // One watchlist table as shown by a grid (the main window's or a detached window's): its rows,
-// baskets and criteria, sort state, appearance, file I/O and pending list requests. QtCore
-// only; the grid model and the windows sit on top of it.
+// baskets and criteria, sort state, appearance, file I/O, pending list requests and the quote
+// sink that keeps its rows live. QtCore only; the grid model and the windows sit on top of it.
+#include "quotes/quote_sink_list.h"
 #include "tables/column_catalogue.h"
 #include "tables/subset_cache.h"
 #include "tables/table_document.h"
+#include "tables/table_quote_sink.h"
 #include "tables/table_requests.h"
 #include "tables/table_rows.h"
 #include "tables/table_service_port.h"
@@ -42,6 +44,9 @@ public:
         std::string market_marker = "OPN1";
         // Today as an OLE day (injected so tests can move the calendar).
         std::function<double()> today;
+        // The quote feed's consumers: the table's sink is registered there while the controller
+        // lives (null: the rows get no quotes). Must outlive the controller.
+        QuoteSinkList* quotes = nullptr;
     };
 
     enum class Edit { Done, Managed, Nothing };
@@ -51,6 +56,9 @@ public:
 
     TableRows& rows() { return rows_; }
     const TableRows& rows() const { return rows_; }
+    // The column catalogue the rows and the quote sink address cells by (the grid sets it).
+    void SetCatalogue(const ColumnCatalogue& catalogue);
+    TableQuoteSink& quote_sink() { return quote_sink_; }
     void SetView(TableViewPort* view) { view_ = view; }
 
     // Saving is refused in limited mode or without a logged-in user.
@@ -131,6 +139,7 @@ private:
 
     Setup setup_;
     TableRows rows_;
+    TableQuoteSink quote_sink_{rows_};
     TableViewPort* view_ = nullptr;
     bool save_allowed_ = true;
 

@@ -1,19 +1,24 @@
 #include "tables/table_rows.h"
 
-#include "base/ascii.h"
-
 #include <algorithm>
 
 namespace velq {
 
 namespace {
-const std::string kEmpty;
+const CellValue kEmptyCell;
+const QuoteFormatter kPlainFormatter;
 } // namespace
 
-const std::string& TableRow::Cell(int column) const {
+const CellValue& TableRow::Value(int column) const {
     if (column < 0 || static_cast<std::size_t>(column) >= cells.size())
-        return kEmpty;
+        return kEmptyCell;
     return cells[static_cast<std::size_t>(column)];
+}
+
+std::string TableRow::Cell(int column) const {
+    char buf[kMaxDisplayText];
+    return std::string(
+        (formatter_ != nullptr ? *formatter_ : kPlainFormatter).Format(Value(column).view(), buf));
 }
 
 SpecialColumns SpecialColumnsOf(const ColumnCatalogue& catalogue) {
@@ -29,24 +34,34 @@ SpecialColumns SpecialColumnsOf(const ColumnCatalogue& catalogue) {
     return c;
 }
 
-std::size_t TableRows::KeyHash::operator()(std::string_view key) const noexcept {
-    std::uint64_t h = 14695981039346656037ull; // FNV-1a over the upper-cased bytes
-    for (char c : key) {
-        h ^= static_cast<unsigned char>(AsciiUpper(c));
-        h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-}
-
-bool TableRows::KeyEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    return EqualsNoCase(a, b);
+void TableRows::SetFormatter(const QuoteFormatter& formatter) {
+    if (formatter.decimal_separator() == formatter_.decimal_separator() &&
+        formatter.thousands_separator() == formatter_.thousands_separator())
+        return;
+    formatter_ = formatter;
+    ++format_generation_;
 }
 
 std::span<const int> TableRows::Find(std::string_view code) const {
     const auto it = index_.find(code);
     if (it == index_.end())
         return {};
-    return it->second;
+    return it->second.positions;
+}
+
+const CodeRows* TableRows::FindCode(std::string_view code) const {
+    const auto it = index_.find(code);
+    return it == index_.end() ? nullptr : &it->second;
+}
+
+CodeRows* TableRows::FindCode(std::string_view code) {
+    if (!last_valid_ || code != last_code_) {
+        const auto it = index_.find(code);
+        last_valid_ = true;
+        last_code_.assign(code);
+        last_rows_ = it == index_.end() ? nullptr : &it->second;
+    }
+    return last_rows_;
 }
 
 std::vector<InstrumentEntry> TableRows::Entries() const {
@@ -67,11 +82,18 @@ std::vector<std::string> TableRows::Codes(int first, int count) const {
 
 void TableRows::Reindex() {
     last_valid_ = false;
-    index_.clear();
+    // The figures of a code that stays (a sort, a move) are kept.
+    for (auto& [code, entry] : index_)
+        entry.positions.clear();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i]->index_ = static_cast<int>(i);
-        index_[rows_[i]->code].push_back(static_cast<int>(i));
+        rows_[i]->formatter_ = &formatter_;
+        auto it = index_.find(rows_[i]->code);
+        if (it == index_.end())
+            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code)}).first;
+        it->second.positions.push_back(static_cast<int>(i));
     }
+    std::erase_if(index_, [](const auto& entry) { return entry.second.positions.empty(); });
 }
 
 void TableRows::Reset(std::vector<std::unique_ptr<TableRow>> rows) {
@@ -104,17 +126,24 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         auto row = std::make_unique<TableRow>();
         row->code = entry.code;
         row->description = entry.description;
-        auto put = [&](int column, const std::string& text) {
-            if (column < 0)
-                return;
-            if (row->cells.size() <= static_cast<std::size_t>(column))
-                row->cells.resize(static_cast<std::size_t>(column) + 1);
-            row->cells[static_cast<std::size_t>(column)] = text;
-        };
-        put(special_.description, entry.description);
-        put(special_.code, entry.code);
+        row->formatter_ = &formatter_;
         row->index_ = static_cast<int>(rows_.size());
-        index_[row->code].push_back(row->index_);
+        auto it = index_.find(row->code);
+        if (it == index_.end()) {
+            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code)}).first;
+        } else if (!it->second.positions.empty()) {
+            // The code is shown already: the new row starts with what the other one shows.
+            const TableRow& shown = *rows_[static_cast<std::size_t>(it->second.positions[0])];
+            row->cells = shown.cells;
+            row->ticks = shown.ticks;
+            row->ask = shown.ask;
+            row->bid = shown.bid;
+            row->change_pct = shown.change_pct;
+            row->control_change_pct = shown.control_change_pct;
+        }
+        it->second.positions.push_back(row->index_);
+        Put(*row, special_.description, DisplayValue::OfText(entry.description));
+        Put(*row, special_.code, DisplayValue::OfText(entry.code));
         last_valid_ = false; // a new code may now have rows
         rows_.push_back(std::move(row));
     }
@@ -176,29 +205,26 @@ void TableRows::Move(std::vector<int> positions, int before) {
     Reorder(order);
 }
 
-void TableRows::SetDescription(std::string_view code, std::string_view description) {
-    EachRow(code, [&](TableRow& row) {
-        row.description = std::string(description);
-        if (special_.description >= 0) {
-            if (row.cells.size() <= static_cast<std::size_t>(special_.description))
-                row.cells.resize(static_cast<std::size_t>(special_.description) + 1);
-            row.cells[static_cast<std::size_t>(special_.description)] = row.description;
-            MarkDirty(row, special_.description);
-        }
-    });
+void TableRows::Put(TableRow& row, int column, const DisplayValue& value) {
+    if (column < 0)
+        return;
+    if (row.cells.size() <= static_cast<std::size_t>(column))
+        row.cells.resize(static_cast<std::size_t>(column) + 1);
+    row.cells[static_cast<std::size_t>(column)].Assign(value);
 }
 
-template <class F> void TableRows::EachRow(std::string_view code, F&& f) {
-    if (!last_valid_ || code != last_code_) {
-        const auto it = index_.find(code);
-        last_valid_ = true;
-        last_code_.assign(code);
-        last_rows_ = it == index_.end() ? nullptr : &it->second;
-    }
-    if (!last_rows_)
+void TableRows::SetDescription(std::string_view code, std::string_view description) {
+    const CodeRows* rows = FindCode(code);
+    if (rows == nullptr)
         return;
-    for (int position : *last_rows_)
-        f(*rows_[static_cast<std::size_t>(position)]);
+    for (int position : rows->positions) {
+        TableRow& row = *rows_[static_cast<std::size_t>(position)];
+        row.description = std::string(description);
+        if (special_.description >= 0) {
+            Put(row, special_.description, DisplayValue::OfText(description));
+            MarkDirty(row, special_.description);
+        }
+    }
 }
 
 void TableRows::MarkDirty(TableRow& row, int column) {
@@ -228,45 +254,53 @@ int TableRows::TickColumn(TickChannel channel) const {
     return -1;
 }
 
-void TableRows::SetCellText(std::string_view code, int column, std::string_view text) {
+void TableRows::SetValue(const CodeRows& code, int column, const DisplayValue& value) {
     if (column < 0 || column > 0xFFFF)
         return;
-    EachRow(code, [&](TableRow& row) {
-        if (row.cells.size() <= static_cast<std::size_t>(column))
-            row.cells.resize(static_cast<std::size_t>(column) + 1);
-        std::string& cell = row.cells[static_cast<std::size_t>(column)];
-        if (cell == text)
-            return;
-        cell.assign(text);
+    const auto at = static_cast<std::size_t>(column);
+    for (int position : code.positions) {
+        TableRow& row = *rows_[static_cast<std::size_t>(position)];
+        if (row.cells.size() <= at) {
+            if (value.format == DisplayFormat::Empty)
+                continue; // empty already
+            row.cells.resize(at + 1);
+        }
+        CellValue& cell = row.cells[at];
+        if (cell.Holds(value))
+            continue;
+        cell.Assign(value);
         MarkDirty(row, column);
-    });
+    }
 }
 
-void TableRows::SetPrice(std::string_view code, TickChannel channel, double value) {
+void TableRows::SetPrice(const CodeRows& code, TickChannel channel, double value) {
     if (channel == TickChannel::Last)
         return; // the last price ticks by the trade's mark
-    EachRow(code, [&](TableRow& row) {
+    for (int position : code.positions) {
+        TableRow& row = *rows_[static_cast<std::size_t>(position)];
         TickState& tick = row.ticks[static_cast<std::size_t>(channel)];
         double& stored = channel == TickChannel::Ask ? row.ask : row.bid;
         const TickState before = tick;
         ApplyPriceTick(tick, stored, value, highlight_mode_);
         if (!(tick == before))
             MarkDirty(row, TickColumn(channel));
-    });
+    }
 }
 
-void TableRows::SetLastMark(std::string_view code, char mark) {
-    EachRow(code, [&](TableRow& row) {
+void TableRows::SetLastMark(const CodeRows& code, char mark) {
+    for (int position : code.positions) {
+        TableRow& row = *rows_[static_cast<std::size_t>(position)];
         TickState& tick = row.ticks[static_cast<std::size_t>(TickChannel::Last)];
         const TickState before = tick;
         ApplyLastMark(tick, mark, highlight_mode_);
         if (!(tick == before))
             MarkDirty(row, special_.last);
-    });
+    }
 }
 
-void TableRows::SetChanges(std::string_view code, double change_pct, double control_change_pct) {
-    EachRow(code, [&](TableRow& row) {
+void TableRows::SetChanges(const CodeRows& code, double change_pct, double control_change_pct) {
+    for (int position : code.positions) {
+        TableRow& row = *rows_[static_cast<std::size_t>(position)];
         if (row.change_pct != change_pct) {
             row.change_pct = change_pct;
             MarkDirty(row, special_.change);
@@ -276,7 +310,27 @@ void TableRows::SetChanges(std::string_view code, double change_pct, double cont
             row.control_change_pct = control_change_pct;
             MarkDirty(row, special_.control_change);
         }
-    });
+    }
+}
+
+void TableRows::SetValue(std::string_view code, int column, const DisplayValue& value) {
+    if (const CodeRows* rows = FindCode(code))
+        SetValue(*rows, column, value);
+}
+
+void TableRows::SetPrice(std::string_view code, TickChannel channel, double value) {
+    if (const CodeRows* rows = FindCode(code))
+        SetPrice(*rows, channel, value);
+}
+
+void TableRows::SetLastMark(std::string_view code, char mark) {
+    if (const CodeRows* rows = FindCode(code))
+        SetLastMark(*rows, mark);
+}
+
+void TableRows::SetChanges(std::string_view code, double change_pct, double control_change_pct) {
+    if (const CodeRows* rows = FindCode(code))
+        SetChanges(*rows, change_pct, control_change_pct);
 }
 
 bool TableRows::FadeRows(int first, int count) {

@@ -1,9 +1,14 @@
 #pragma once
-// The rows of one table with their live values: cell texts by catalogue index, tick state and
-// the figures of the histogram bars. Shared by the main grid and the detached windows; the
-// grid model shows it. Changed cells are collected and handed out once per frame.
+// The rows of one table with their live values: cell values by catalogue index (a number with
+// its format, or text bytes; the text of a number is written only when the cell is painted),
+// tick state, the figures of the histogram bars, and per instrument code the row rules' figures.
+// Each table view (the main grid, every detached window) has its own; the grid model shows it.
+// Changed cells are collected and handed out once per frame.
+#include "quotes/code_key.h"
+#include "quotes/display_value.h"
+#include "quotes/quote_formatter.h"
+#include "quotes/quote_row_state.h"
 #include "tables/column_catalogue.h"
-#include "tables/grid_feed.h"
 #include "tables/table_document.h"
 #include "tables/tick_rules.h"
 
@@ -19,15 +24,48 @@
 
 namespace velq {
 
+// What a cell holds: a DisplayValue that owns its text.
+struct CellValue {
+    double number = 0;
+    std::string text; // Text values: cp1252 bytes
+    std::int8_t decimals = -1;
+    DisplayFormat format = DisplayFormat::Empty;
+
+    // Valid while the cell is not written again.
+    DisplayValue view() const {
+        DisplayValue v;
+        v.number = number;
+        v.decimals = decimals;
+        v.format = format;
+        if (format == DisplayFormat::Text)
+            v.text = text;
+        return v;
+    }
+    // Whether `value` shows the same text as this cell, for any formatter.
+    bool Holds(const DisplayValue& value) const { return view().SameAs(value); }
+    void Assign(const DisplayValue& value) {
+        number = value.number;
+        decimals = value.decimals;
+        format = value.format;
+        if (value.format == DisplayFormat::Text)
+            text.assign(value.text);
+        else
+            text.clear();
+    }
+};
+
 struct TableRow {
     std::string code;
     std::string description;
-    std::vector<std::string> cells; // by catalogue index; shorter means empty
+    std::vector<CellValue> cells; // by catalogue index; shorter means empty
     std::array<TickState, kTickChannels> ticks{};
     double ask = 0, bid = 0; // last prices seen, for the tick direction
     double change_pct = 0, control_change_pct = 0;
 
-    const std::string& Cell(int column) const;
+    // An Empty value outside the row.
+    const CellValue& Value(int column) const;
+    // The cell's text as the grid shows it (cp1252), written now.
+    std::string Cell(int column) const;
     const TickState& Tick(TickChannel channel) const {
         return ticks[static_cast<std::size_t>(channel)];
     }
@@ -37,6 +75,14 @@ private:
     int index_ = -1;
     bool queued_ = false;              // in the dirty list
     std::vector<std::uint16_t> dirty_; // catalogue indices changed since the last flush
+    const QuoteFormatter* formatter_ = nullptr; // its table's
+};
+
+// The rows of one code in a table and the figures its row rules keep (net change, trend, ...),
+// shared by every row of the code.
+struct CodeRows {
+    std::vector<int> positions;
+    QuoteRowState state;
 };
 
 // Told of structural changes (a Qt model maps them onto its begin/end calls) and of the
@@ -66,7 +112,7 @@ struct SpecialColumns {
 // Looked up by identifier; a catalogue without one of them simply draws it plainly.
 SpecialColumns SpecialColumnsOf(const ColumnCatalogue& catalogue);
 
-class TableRows final : public GridFeed {
+class TableRows final {
 public:
     TableRows() = default;
     TableRows(const TableRows&) = delete;
@@ -78,6 +124,12 @@ public:
     void SetHighlightMode(int mode) { highlight_mode_ = mode; }
     int highlight_mode() const { return highlight_mode_; }
 
+    // The separators cell texts are written with (the quote feed's). A change rewrites every
+    // text at the next paint: format_generation() moves.
+    void SetFormatter(const QuoteFormatter& formatter);
+    const QuoteFormatter& formatter() const { return formatter_; }
+    std::uint32_t format_generation() const { return format_generation_; }
+
     int size() const { return static_cast<int>(rows_.size()); }
     bool empty() const { return rows_.empty(); }
     const TableRow& at(int index) const { return *rows_[static_cast<std::size_t>(index)]; }
@@ -88,7 +140,8 @@ public:
     std::vector<std::string> Codes(int first, int count) const;
 
     void Clear();
-    // Appends rows (the description cell is filled); one notification for the batch.
+    // Appends rows (the code and description cells are filled, and a code already shown gets
+    // the cells of its first row); one notification for the batch.
     void Append(const std::vector<InstrumentEntry>& entries);
     void Append(std::string code, std::string description) {
         Append(std::vector<InstrumentEntry>{{std::move(code), std::move(description)}});
@@ -102,11 +155,29 @@ public:
     // Sets the description (and its cell) of every row of `code`.
     void SetDescription(std::string_view code, std::string_view description);
 
-    // GridFeed
-    void SetCellText(std::string_view code, int column, std::string_view text) override;
-    void SetPrice(std::string_view code, TickChannel channel, double value) override;
-    void SetLastMark(std::string_view code, char mark) override;
-    void SetChanges(std::string_view code, double change_pct, double control_change_pct) override;
+    // The rows of a code and its figures; null when the table does not show it. Valid until
+    // the rows change (append, reorder, removal, reset).
+    CodeRows* FindCode(std::string_view code);
+    const CodeRows* FindCode(std::string_view code) const;
+
+    // Live values for every row of a code. `column` is a catalogue index; a cell whose text
+    // would not change is left alone (no repaint).
+    void SetValue(const CodeRows& code, int column, const DisplayValue& value);
+    // A new ask or bid price (`channel` Ask or Bid): flashes the cell when it moved.
+    void SetPrice(const CodeRows& code, TickChannel channel, double value);
+    // The mark of a trade ('+', '=', '-', ' ') for the last-price cell's tick colour.
+    void SetLastMark(const CodeRows& code, char mark);
+    // The figures the histogram bars are drawn from (percent).
+    void SetChanges(const CodeRows& code, double change_pct, double control_change_pct);
+
+    // The same by code (nothing when the table does not show it).
+    void SetValue(std::string_view code, int column, const DisplayValue& value);
+    void SetCellText(std::string_view code, int column, std::string_view text) {
+        SetValue(code, column, DisplayValue::OfText(text));
+    }
+    void SetPrice(std::string_view code, TickChannel channel, double value);
+    void SetLastMark(std::string_view code, char mark);
+    void SetChanges(std::string_view code, double change_pct, double control_change_pct);
 
     // One fade step over the rows first .. first+count-1; the cells whose counter moved are
     // marked changed. True when any counter was above 0.
@@ -117,32 +188,25 @@ public:
     bool HasDirty() const { return !dirty_rows_.empty(); }
 
 private:
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept;
-    };
-    struct KeyEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
-
     void MarkDirty(TableRow& row, int column);
     void Reindex();
     void Reset(std::vector<std::unique_ptr<TableRow>> rows);
-    template <class F> void EachRow(std::string_view code, F&& f);
     int TickColumn(TickChannel channel) const;
+    static void Put(TableRow& row, int column, const DisplayValue& value);
 
     std::vector<std::unique_ptr<TableRow>> rows_;
-    std::unordered_map<std::string, std::vector<int>, KeyHash, KeyEqual> index_;
-    // The fields of one record arrive one after the other for the same code: remember the
+    std::unordered_map<std::string, CodeRows, CodeKeyHash, CodeKeyEqual> index_;
+    // The parts of a long record and a record's calls arrive for the same code: remember the
     // last lookup (exact bytes) until the rows change.
     bool last_valid_ = false;
     std::string last_code_;
-    const std::vector<int>* last_rows_ = nullptr;
+    CodeRows* last_rows_ = nullptr;
     std::vector<TableRow*> dirty_rows_;
     RowsObserver* observer_ = nullptr;
     SpecialColumns special_;
     int highlight_mode_ = 1;
+    QuoteFormatter formatter_;
+    std::uint32_t format_generation_ = 0;
 };
 
 } // namespace velq

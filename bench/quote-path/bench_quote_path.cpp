@@ -1,10 +1,13 @@
 // Quote records per second and nanoseconds per field through the client's whole quote path,
 // over traffic recorded from velqsim: socket reads -> framing -> compressed-line expansion ->
-// dispatch -> quote decoding -> rows that keep their values, with the texts of the cells in view
-// written at frames paced for the goal rate (as a grid paints). Measured in the same run, on the
-// same bytes: the Unpacker expansion of the compressed lines alone (work no decoder can skip) and a
-// bare memchr scan for line ends (the floor). The summary gives the ratios; the goals are 2 million
-// records per second on one core and the whole path within 3 times the expansion alone.
+// dispatch -> quote decoding -> the table's sink -> TableRows -> the grid model, which paints the
+// changed cells of a 500-row view at 60 frames a second of simulated time. Measured in the same
+// run, on the same bytes: the Unpacker expansion of the compressed lines alone (work no decoder
+// can skip), a bare memchr scan for line ends (the floor), the decoding of the quote lines alone
+// and the same lines through the grid path, and how late a posted event runs while the whole
+// path is fed. The summary gives the ratios; the goals are 3 million records per second on one
+// core, the whole path within 2.5 times the expansion alone, the grid path at half the decoding
+// alone's rate or better, and a posted event's p99 delay below 20 ms.
 //
 // The fixture is a capture of velq-tail --record (see fixtures/README). Another capture can be
 // given with --fixture=FILE before the benchmark options.
@@ -15,6 +18,12 @@
 #include "traffic_fixture.h"
 #include "unpacker/unpacker.h"
 
+#include "quotes/quote_decoder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -30,7 +39,10 @@ using velq::bench::TrafficFixture;
 constexpr std::size_t kReadSize = 64 * 1024; // bytes per socket read
 
 std::string g_fixture_path = QUOTE_PATH_FIXTURE;
-double g_texts_per_pass = 0;
+double g_cells_per_pass = 0;
+double g_glyph_share = 0;
+double g_p99_event_ms = 0;
+double g_events = 0;
 
 const TrafficFixture& Fixture() {
     static const TrafficFixture f = [] {
@@ -123,7 +135,98 @@ void FrameAndExpand(benchmark::State& state) {
 }
 BENCHMARK(FrameAndExpand);
 
-// Everything the program does with the bytes, into rows whose shown cells get their texts.
+// Frames a run must have painted.
+std::uint64_t Frames(const benchmark::State& state) {
+    return static_cast<std::uint64_t>(state.iterations()) * Fixture().records /
+           velq::bench::PathRig::kRecordsPerFrame;
+}
+
+// The quote lines alone through the decoder, into a sink that only counts: the decoding's cost.
+void DecodeOnly(benchmark::State& state) {
+    const TrafficFixture& f = Fixture();
+    class Counting final : public QuoteSink {
+    public:
+        void OnRecord(const QuoteRecord& record) override { records += record.opens; }
+        std::size_t records = 0;
+    } sink;
+    DecodeContext ctx;
+    ctx.formatter = QuoteFormatter(',', '.');
+    for (auto _ : state) {
+        for (const std::string& line : f.quote_texts)
+            DecodeQuoteLine(line, sink, ctx);
+    }
+    if (sink.records != f.records * static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("the decoder did not see every record");
+    SetCounters(state);
+}
+BENCHMARK(DecodeOnly);
+
+// The same lines decoded into a table's sink and rows, painted as the whole path paints.
+void GridPath(benchmark::State& state) {
+    const TrafficFixture& f = Fixture();
+    velq::bench::GridRig grid(f.codes, nullptr);
+    DecodeContext ctx;
+    ctx.formatter = QuoteFormatter(',', '.');
+    std::uint64_t records = 0;
+    std::uint64_t next_frame = velq::bench::PathRig::kRecordsPerFrame;
+    class Counted final : public QuoteSink {
+    public:
+        Counted(QuoteSink& to, std::uint64_t& n) : to_(to), n_(n) {}
+        void OnRecord(const QuoteRecord& record) override {
+            n_ += record.opens;
+            to_.OnRecord(record);
+        }
+
+    private:
+        QuoteSink& to_;
+        std::uint64_t& n_;
+    } sink(grid.sink(), records);
+    for (auto _ : state) {
+        for (const std::string& line : f.quote_texts) {
+            DecodeQuoteLine(line, sink, ctx);
+            if (records >= next_frame) {
+                next_frame = records + velq::bench::PathRig::kRecordsPerFrame;
+                grid.Frame();
+            }
+        }
+    }
+    // A frame comes every kRecordsPerFrame records, which may take more than one pass.
+    if (grid.cells_painted() == 0 && Frames(state) > 0)
+        state.SkipWithError("no cell was painted");
+    SetCounters(state);
+}
+BENCHMARK(GridPath);
+
+// Posted events record how long they waited for the GUI thread.
+class LatencyProbe final : public QObject {
+public:
+    static constexpr QEvent::Type kType = QEvent::User;
+    struct Stamped : QEvent {
+        explicit Stamped(qint64 at) : QEvent(kType), posted(at) {}
+        qint64 posted;
+    };
+    explicit LatencyProbe(const QElapsedTimer& clock) : clock_(clock) {}
+    void Post() { QCoreApplication::postEvent(this, new Stamped(clock_.nsecsElapsed())); }
+    bool event(QEvent* e) override {
+        if (e->type() != kType)
+            return QObject::event(e);
+        delays.push_back(clock_.nsecsElapsed() - static_cast<Stamped*>(e)->posted);
+        return true;
+    }
+    double P99Ms() {
+        if (delays.empty())
+            return 0;
+        std::sort(delays.begin(), delays.end());
+        return static_cast<double>(delays[(delays.size() * 99) / 100]) / 1e6;
+    }
+    std::vector<qint64> delays;
+
+private:
+    const QElapsedTimer& clock_;
+};
+
+// Everything the program does with the bytes, to a painted 500-row view. Between two socket
+// reads the event loop has its turn; an event posted every 5 ms records how late it runs.
 void WholePath(benchmark::State& state) {
     const TrafficFixture& f = Fixture();
     velq::bench::PathRig rig(f, kReadSize);
@@ -133,15 +236,33 @@ void WholePath(benchmark::State& state) {
         state.SkipWithError("the session did not decode the capture whole");
         return;
     }
-    const std::size_t texts_before = rig.TextsWritten();
+    const std::uint64_t painted_before = rig.grid().cells_painted();
+    const std::uint64_t glyphs_before = rig.grid().glyph_runs();
+    QElapsedTimer clock;
+    clock.start();
+    LatencyProbe probe(clock);
+    qint64 next_probe = 0;
+    const auto event_loop_turn = [&] {
+        if (clock.nsecsElapsed() >= next_probe) {
+            probe.Post();
+            next_probe = clock.nsecsElapsed() + 5'000'000;
+        }
+        QCoreApplication::processEvents();
+    };
     for (auto _ : state)
-        rig.RunOnce();
-    if (rig.FilledCells() == 0 || rig.TextsWritten() == 0)
-        state.SkipWithError("no cell was written");
+        rig.RunOnce(event_loop_turn);
+    QCoreApplication::processEvents();
+    if ((rig.grid().cells_painted() == painted_before && Frames(state) > 0) ||
+        rig.Feed().Last().size() == 0)
+        state.SkipWithError("nothing was painted");
     SetCounters(state);
-    // Cells whose value changed, so that their text was written again.
-    g_texts_per_pass = static_cast<double>(rig.TextsWritten() - texts_before) /
-                       static_cast<double>(state.iterations());
+    const double painted = static_cast<double>(rig.grid().cells_painted() - painted_before);
+    g_cells_per_pass = painted / static_cast<double>(state.iterations());
+    g_glyph_share =
+        painted > 0 ? static_cast<double>(rig.grid().glyph_runs() - glyphs_before) / painted : 0;
+    g_p99_event_ms = probe.P99Ms();
+    g_events = static_cast<double>(probe.delays.size());
+    state.counters["p99_event_ms"] = g_p99_event_ms;
 }
 BENCHMARK(WholePath);
 
@@ -183,15 +304,16 @@ void PrintSummary(const TimeKeepingReporter& r) {
                 "lines, %zu records, %zu fields, %zu instruments\n",
                 f.bytes.size(), f.lines, f.compressed_lines, f.expanded_bytes, f.quote_lines,
                 f.records, f.fields, f.codes.size());
-    if (g_texts_per_pass > 0)
-        std::printf("%.0f cell texts written per pass (a changed value in view, or a text)\n",
-                    g_texts_per_pass);
+    if (g_cells_per_pass > 0)
+        std::printf("%.0f changed cells painted per pass in a %d-row view (%.0f%% as glyph runs)\n",
+                    g_cells_per_pass, velq::bench::GridRig::kRows, g_glyph_share * 100);
     const double expand = r.Median("UnpackerExpand");
     const double scan = r.Median("MemchrLineEnds");
     std::printf("\nmedian of %zu run(s), CPU time per pass\n", r.Runs("WholePath"));
     std::printf("%-16s %12s %12s %10s %12s %10s\n", "", "us/pass", "records/s", "ns/field",
                 "x expansion", "x memchr");
-    for (const char* name : {"MemchrLineEnds", "UnpackerExpand", "FrameAndExpand", "WholePath"}) {
+    for (const char* name : {"MemchrLineEnds", "UnpackerExpand", "FrameAndExpand", "DecodeOnly",
+                             "GridPath", "WholePath"}) {
         const double s = r.Median(name);
         if (s <= 0)
             continue;
@@ -201,10 +323,18 @@ void PrintSummary(const TimeKeepingReporter& r) {
     }
     const double whole = r.Median("WholePath");
     if (whole > 0 && expand > 0)
-        std::printf("\nwhole path: %.2f M records/s (goal >= 2), %.1f ns/field, %.2f x expansion "
-                    "alone (goal <= 3)\n",
+        std::printf("\nwhole path: %.2f M records/s (goal >= 3), %.1f ns/field, %.2f x expansion "
+                    "alone (goal <= 2.5), %.1f x memchr\n",
                     static_cast<double>(f.records) / whole / 1e6,
-                    whole * 1e9 / static_cast<double>(f.fields), whole / expand);
+                    whole * 1e9 / static_cast<double>(f.fields), whole / expand,
+                    scan > 0 ? whole / scan : 0.0);
+    const double decode = r.Median("DecodeOnly");
+    const double grid = r.Median("GridPath");
+    if (decode > 0 && grid > 0)
+        std::printf("grid path: %.2f of decode-only throughput (goal >= 0.5)\n", decode / grid);
+    if (g_events > 0)
+        std::printf("posted event under load: p99 %.2f ms over %.0f events (goal < 20)\n",
+                    g_p99_event_ms, g_events);
 }
 
 } // namespace
@@ -222,6 +352,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
+    // Fonts for the grid's paint; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qt_argc = 1;
+    char* qt_argv[] = {argv[0], nullptr};
+    QGuiApplication app(qt_argc, qt_argv);
     Fixture(); // a bad capture stops here, before any figure
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,94 +3,76 @@
 #include "../../tests/service/memory_ports.h"
 #include "service/qt_ports.h"
 #include "service/quote_feed.h"
+#include "tables/ui/table_grid_model.h"
 
-#include <algorithm>
-#include <cstring>
+#include <QFontDatabase>
+#include <filesystem>
 
 namespace velq::bench {
 
-// `key`: the column for named cells, 1000 + the catalogue index for the others.
-KeptCell& CellStore::CellOf(const QuoteCellChange& change, int& key) {
-    if (change.column != QuoteColumn::None || change.column_index < 0) {
-        key = static_cast<int>(change.column);
-        return named_[static_cast<std::size_t>(change.column)];
+namespace {
+
+// The table never asks the service for anything here: its list is given.
+class NoService final : public TableServicePort {
+public:
+    void SendLine(const std::string&, LineEnd) override {}
+    int Subscribe(const std::string&, LineHandler) override { return 0; }
+    void Unsubscribe(int) override {}
+};
+
+} // namespace
+
+ColumnCatalogue AllQuoteColumns() {
+    std::vector<LookupRow> rows;
+    for (int c = 1; c < static_cast<int>(QuoteColumn::Count); ++c)
+        rows.push_back({{"fld_ident", std::string(QuoteColumnName(static_cast<QuoteColumn>(c)))},
+                        {"kind", "NU"},
+                        {"typical_use", "ALL"}});
+    return ColumnCatalogue::FromRows(rows);
+}
+
+GridRig::GridRig(const std::vector<std::string>& codes, QuoteSinkList* quotes)
+    : catalogue_(AllQuoteColumns()), font_(QFontDatabase::systemFont(QFontDatabase::GeneralFont)),
+      metrics_(font_) {
+    const std::filesystem::path none = std::filesystem::temp_directory_path() / "velq-bench-none";
+    store_ = std::make_unique<TableStore>(none, none / "a.tbd", none / "b.tbd");
+    port_ = std::make_unique<NoService>();
+    TableController::Setup setup;
+    setup.port = port_.get();
+    setup.subsets = &subsets_;
+    setup.store = store_.get();
+    setup.quotes = quotes;
+    controller_ = std::make_unique<TableController>(setup);
+    model_ = std::make_unique<TableGridModel>(*controller_, catalogue_);
+    std::vector<InstrumentEntry> entries;
+    for (int i = 0; i < kRows && !codes.empty(); ++i)
+        entries.push_back({codes[static_cast<std::size_t>(i) % codes.size()], "Titolo"});
+    controller_->rows().Append(entries);
+    // Every row is in view.
+    QObject::connect(model_.get(), &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex& from, const QModelIndex&) {
+                         announced_.emplace_back(from.row(), from.column());
+                     });
+}
+
+GridRig::~GridRig() {
+    model_.reset();
+    controller_.reset();
+}
+
+QuoteSink& GridRig::sink() {
+    return controller_->quote_sink();
+}
+
+void GridRig::Frame() {
+    announced_.clear();
+    model_->FlushChanges();
+    for (const auto& [row, column] : announced_) {
+        const TableGridModel::PaintedText text =
+            model_->PaintText(row, column, kCellWidth, font_, metrics_);
+        glyph_runs_ += text.glyphs != nullptr;
     }
-    const auto index = static_cast<std::size_t>(change.column_index);
-    if (index >= catalogue_.size())
-        catalogue_.resize(index + 1);
-    key = 1000 + change.column_index;
-    return catalogue_[index];
-}
-
-std::string_view CellStore::TextOf(const KeptCell& cell, int key) const {
-    if (cell.size == KeptCell::kUnwritten)
-        return {};
-    if (cell.size != KeptCell::kLongText)
-        return {cell.text, cell.size};
-    const auto it = long_texts_.find(key);
-    return it == long_texts_.end() ? std::string_view() : std::string_view(it->second);
-}
-
-void CellStore::Write(KeptCell& cell, int key, std::string_view text) {
-    if (text.size() <= sizeof cell.text) {
-        std::memcpy(cell.text, text.data(), text.size());
-        cell.size = static_cast<std::uint8_t>(text.size());
-    } else {
-        long_texts_[key].assign(text);
-        cell.size = KeptCell::kLongText;
-    }
-}
-
-void CellStore::WriteText(KeptCell& cell, int key) {
-    if (cell.size != KeptCell::kUnwritten)
-        return;
-    DisplayValue v;
-    v.format = cell.format;
-    v.number = cell.number;
-    v.decimals = cell.decimals;
-    char buf[kMaxDisplayText];
-    Write(cell, key, formatter_.Format(v, buf));
-    ++texts_written_;
-}
-
-void CellStore::SetCells(std::span<const QuoteCellChange> changes) {
-    for (const QuoteCellChange& change : changes) {
-        int key = 0;
-        KeptCell& cell = CellOf(change, key);
-        const DisplayValue& v = change.value;
-        DisplayValue kept;
-        kept.format = cell.format;
-        kept.number = cell.number;
-        kept.decimals = cell.decimals;
-        kept.text = TextOf(cell, key); // the text a Text value is compared with
-        if (kept.SameAs(v))
-            continue;
-        cell.format = v.format;
-        cell.number = v.number;
-        cell.decimals = v.decimals;
-        if (v.format == DisplayFormat::Text) {
-            Write(cell, key, v.text); // valid during this call only: kept now
-            ++texts_written_;
-        } else {
-            cell.size = KeptCell::kUnwritten; // written when painted
-        }
-    }
-}
-
-void CellStore::Paint() {
-    for (std::size_t i = 0; i < named_.size(); ++i)
-        WriteText(named_[i], static_cast<int>(i));
-    for (std::size_t i = 0; i < catalogue_.size(); ++i)
-        WriteText(catalogue_[i], 1000 + static_cast<int>(i));
-}
-
-std::size_t CellStore::Filled() const {
-    std::size_t n = 0;
-    for (const KeptCell& c : named_)
-        n += c.format != DisplayFormat::Empty;
-    for (const KeptCell& c : catalogue_)
-        n += c.format != DisplayFormat::Empty;
-    return n;
+    cells_painted_ += announced_.size();
 }
 
 PathRig::PathRig(const TrafficFixture& fixture, std::size_t chunk)
@@ -110,15 +92,11 @@ PathRig::PathRig(const TrafficFixture& fixture, std::size_t chunk)
     // The program's display separators (Italian system settings).
     main_->Quotes().SetSeparators(',', '.');
     session_->ForceState(SessionState::Online);
-    for (const std::string& code : fixture_.codes) {
-        rows_.push_back(std::make_unique<TRowObj>(code, true, code));
-        cells_.push_back(std::make_unique<CellStore>(main_->Quotes().Formatter()));
-        rows_.back()->SetCells(cells_.back().get());
-        main_->Quotes().Rows().Add(rows_.back().get());
-    }
+    grid_ = std::make_unique<GridRig>(fixture_.codes, &main_->Quotes().Sinks());
 }
 
 PathRig::~PathRig() {
+    grid_.reset();
     main_.reset();
     session_.reset();
 }
@@ -127,32 +105,18 @@ QuoteFeed& PathRig::Feed() {
     return main_->Quotes();
 }
 
-void PathRig::RunOnce() {
+void PathRig::RunOnce(const std::function<void()>& between_reads) {
     const std::string& bytes = fixture_.bytes;
     for (std::size_t at = 0; at < bytes.size(); at += chunk_) {
         socket_->Deliver(std::string_view(bytes).substr(at, chunk_));
         session_->ReadSocket();
         if (main_->Quotes().Stats().records >= next_frame_) {
             next_frame_ = main_->Quotes().Stats().records + kRecordsPerFrame;
-            const std::size_t shown = std::min(kVisibleRows, cells_.size());
-            for (std::size_t i = 0; i < shown; ++i)
-                cells_[i]->Paint();
+            grid_->Frame();
         }
+        if (between_reads)
+            between_reads();
     }
-}
-
-std::size_t PathRig::FilledCells() const {
-    std::size_t n = 0;
-    for (const auto& c : cells_)
-        n += c->Filled();
-    return n;
-}
-
-std::size_t PathRig::TextsWritten() const {
-    std::size_t n = 0;
-    for (const auto& c : cells_)
-        n += c->TextsWritten();
-    return n;
 }
 
 } // namespace velq::bench

@@ -1,19 +1,25 @@
 #pragma once
 // The client's own quote path, assembled as the program assembles it, fed from memory in
 // place of a socket: ServiceSession (framing, compressed lines, dispatch) -> TMainLineHandler
-// -> QuoteFeed (decoding) -> a TRowObj per instrument whose cells keep their values, and a
-// frame at the goal rate's pace that writes the texts of the cells in view, as a grid does
-// when it paints (a cell's text is written once after its value changed, and only if shown).
+// -> QuoteFeed (decoding, last values) -> the table controller's sink -> TableRows -> the grid
+// model, whose changed cells in view are painted at 60 frames a second of simulated time: each
+// frame asks the model for the PaintText of every cell it announced, as the delegate does.
 #include "diagnostics/connection_log.h"
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
 #include "service/main_line_handler.h"
-#include "service/row_obj.h"
 #include "service/service_session.h"
+#include "tables/column_catalogue.h"
+#include "tables/subset_cache.h"
+#include "tables/table_controller.h"
+#include "tables/table_service_port.h"
+#include "tables/table_store.h"
 #include "traffic_fixture.h"
 
-#include <array>
-#include <map>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,42 +28,45 @@ namespace velq::testing {
 class MemorySocket; // reads return the next chunk of the capture
 } // namespace velq::testing
 
+namespace velq {
+class TableGridModel;
+} // namespace velq
+
 namespace velq::bench {
 
-// One cell: its last value and the text written for it, in 32 bytes so that a row's cells
-// stay close together in the cache (a grid model keeps its cells as compactly).
-struct KeptCell {
-    double number = 0;
-    DisplayFormat format = DisplayFormat::Empty;
-    std::int8_t decimals = -1;
-    std::uint8_t size = 0; // kLongText: the text is in the store's list of long texts
-    char text[21] = {};
+// Every column the decoder names, in its order: the table shows them all.
+ColumnCatalogue AllQuoteColumns();
 
-    static constexpr std::uint8_t kLongText = 0xFF;
-    static constexpr std::uint8_t kUnwritten = 0xFE; // a new value whose text is not written
-};
-
-class CellStore final : public QuoteCellWriter {
+// A grid model over a table of `rows` rows cycling through `codes`, and its paint: the texts
+// of the cells each frame announces, written for the delegate's font and cell width.
+class GridRig {
 public:
-    explicit CellStore(const QuoteFormatter& formatter) : formatter_(formatter) {}
-    void SetCells(std::span<const QuoteCellChange> changes) override;
-    // Cells holding a value.
-    std::size_t Filled() const;
-    std::size_t TextsWritten() const { return texts_written_; }
-    // What painting the row does: the text of every cell whose value changed since.
-    void Paint();
+    static constexpr int kRows = 500;
+    static constexpr int kCellWidth = 90;
+
+    // `quotes`: where the table's sink registers (null: the caller feeds sink() itself).
+    GridRig(const std::vector<std::string>& codes, QuoteSinkList* quotes);
+    ~GridRig();
+
+    QuoteSink& sink();
+    TableRows& rows() { return controller_->rows(); }
+    // One frame: the changed cells in view are announced and painted.
+    void Frame();
+    std::uint64_t cells_painted() const { return cells_painted_; }
+    std::uint64_t glyph_runs() const { return glyph_runs_; }
 
 private:
-    KeptCell& CellOf(const QuoteCellChange& change, int& key);
-    std::string_view TextOf(const KeptCell& cell, int key) const;
-    void Write(KeptCell& cell, int key, std::string_view text);
-    void WriteText(KeptCell& cell, int key);
-
-    const QuoteFormatter& formatter_;
-    std::array<KeptCell, static_cast<std::size_t>(QuoteColumn::Count)> named_;
-    std::vector<KeptCell> catalogue_;
-    std::map<int, std::string> long_texts_; // by cell key
-    std::size_t texts_written_ = 0;
+    ColumnCatalogue catalogue_;
+    SubsetCache subsets_;
+    std::unique_ptr<TableStore> store_;
+    std::unique_ptr<TableServicePort> port_;
+    std::unique_ptr<TableController> controller_;
+    std::unique_ptr<TableGridModel> model_;
+    std::vector<std::pair<int, int>> announced_;
+    QFont font_;
+    QFontMetrics metrics_;
+    std::uint64_t cells_painted_ = 0;
+    std::uint64_t glyph_runs_ = 0;
 };
 
 class PathRig : private SessionHost {
@@ -66,17 +75,15 @@ public:
     PathRig(const TrafficFixture& fixture, std::size_t chunk);
     ~PathRig() override;
 
-    // Every byte of the capture through the session once.
-    void RunOnce();
+    // Every byte of the capture through the session once. `between_reads` runs after each
+    // socket read (the event loop's turn in the program).
+    void RunOnce(const std::function<void()>& between_reads = {});
 
     QuoteFeed& Feed();
-    std::size_t FilledCells() const;
-    std::size_t TextsWritten() const;
+    GridRig& grid() { return *grid_; }
 
-    // Rows in view, and records between two frames: 60 frames a second at 2 million records
-    // a second.
-    static constexpr std::size_t kVisibleRows = 40;
-    static constexpr std::uint64_t kRecordsPerFrame = 2'000'000 / 60;
+    // 60 frames a second at the goal rate of 3 million records a second.
+    static constexpr std::uint64_t kRecordsPerFrame = 3'000'000 / 60;
 
 private:
     const TrafficFixture& fixture_;
@@ -87,8 +94,7 @@ private:
     TListaAccessServers servers_;
     std::unique_ptr<ServiceSession> session_;
     std::unique_ptr<TMainLineHandler> main_;
-    std::vector<std::unique_ptr<TRowObj>> rows_;
-    std::vector<std::unique_ptr<CellStore>> cells_;
+    std::unique_ptr<GridRig> grid_;
     std::uint64_t next_frame_ = kRecordsPerFrame;
 };
 

@@ -63,6 +63,7 @@ bool LoadTrafficFixture(const std::string& path, TrafficFixture& out, std::strin
         }
         if (!text.empty() && text.front() == 'a') {
             ++out.quote_lines;
+            out.quote_texts.emplace_back(text);
             DecodeQuoteLine(text, counter, ctx);
         }
     }

@@ -11,6 +11,7 @@ struct TrafficFixture {
     std::string bytes;                   // whole lines only, as read from the socket
     std::vector<std::string> compressed; // unescaped payloads of its '#' and '@' lines
     std::vector<std::string> codes;      // instruments of its quote records, first seen first
+    std::vector<std::string> quote_texts; // its quote lines, expanded, without line ends
     std::size_t lines = 0;
     std::size_t compressed_lines = 0;
     std::size_t quote_lines = 0;

@@ -5,7 +5,7 @@
 #include "../quotes/quote_traffic.h"
 #include "quotes/quote_columns.h"
 #include "quotes/quote_decoder.h"
-#include "tables/quote_grid_sink.h"
+#include "tables/table_quote_sink.h"
 #include "tables/table_controller.h"
 #include "tables/table_file.h"
 #include "tables/ui/table_grid_model.h"
@@ -141,9 +141,8 @@ void DecodeIntoRows(benchmark::State& state) {
         entries.push_back(
             {f.traffic.codes[static_cast<std::size_t>(i) % f.traffic.codes.size()], "Titolo"});
     rows.Append(entries);
-    QuoteGridSink sink;
+    TableQuoteSink sink(rows);
     sink.SetCatalogue(f.catalogue);
-    sink.AddFeed(&rows);
     std::size_t cells = 0;
     for (auto _ : state) {
         for (const auto& line : f.traffic.lines)
@@ -187,9 +186,8 @@ void DecodeIntoVisibleGrid(benchmark::State& state) {
         return;
     }
 
-    QuoteGridSink sink;
+    TableQuoteSink sink(controller.rows());
     sink.SetCatalogue(f.catalogue);
-    sink.AddFeed(&controller.rows());
     QElapsedTimer clock;
     clock.start();
     LatencyProbe probe(clock);

@@ -2,7 +2,8 @@
 // context, then a line that uses every list they fill.
 #include "service/data_packet.h"
 #include "service/quote_feed.h"
-#include "service/row_obj.h"
+#include "tables/table_quote_sink.h"
+#include "tables/table_rows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t columns = feed.SetColumnDefinitions(table);
     if (columns != 0 && feed.Context().columns.size() != columns)
         __builtin_trap();
-    TRowObj row("X", false, "");
-    feed.Rows().Add(&row);
+    // A table laid out by the same definitions, as the program's catalogue is.
+    std::vector<LookupRow> rows;
+    for (const auto& column : feed.Context().columns)
+        rows.push_back({{"fld_ident", column.identifier}, {"kind", "ST"}});
+    const ColumnCatalogue catalogue = ColumnCatalogue::FromRows(rows);
+    TableRows grid;
+    grid.Append("X", "");
+    TableQuoteSink sink(grid);
+    sink.SetCatalogue(catalogue);
+    feed.Sinks().Add(&sink);
     feed.HandleQuoteLine("aXvNvAwEEQwFG1wGS1wHAZx01MTAx021E5x03EURx04Yr1");
     feed.HandleQuoteLine("aYr2");
+    for (int c = 0; c < catalogue.size(); ++c)
+        if (grid.at(0).Cell(c).size() > kMaxDisplayText &&
+            grid.at(0).Value(c).format != DisplayFormat::Text)
+            __builtin_trap();
+    feed.Sinks().Remove(&sink);
     return 0;
 }

@@ -1,14 +1,16 @@
 // Bytes of an online data connection through the session as the program runs it: framing,
 // compressed lines, dispatch, every family of server lines the main handler knows, and quote
-// lines decoded into rows whose cells write their texts. The first byte picks the read size.
+// lines decoded into two tables (each with its own sink, one code shown twice) whose changed
+// cells write their texts as a paint does. The first byte picks the read size.
 #include "../../tests/service/memory_ports.h"
 #include "diagnostics/connection_log.h"
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
 #include "service/main_line_handler.h"
 #include "service/quote_feed.h"
-#include "service/row_obj.h"
 #include "service/service_session.h"
+#include "tables/table_quote_sink.h"
+#include "tables/table_rows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,23 +28,38 @@ public:
     std::string TodayDdmmyyyy() const override { return "15012024"; }
 };
 
-// Cells that write every text, so each value the decoder hands on is formatted.
-class TextCells final : public QuoteCellWriter {
-public:
-    explicit TextCells(const QuoteFeed& feed) : feed_(feed) {}
-    void SetCells(std::span<const QuoteCellChange> changes) override {
-        for (const QuoteCellChange& c : changes) {
-            char buf[kMaxDisplayText];
-            const std::string_view text = feed_.Formatter().Format(c.value, buf);
-            if (text.size() > kMaxDisplayText && c.value.format != DisplayFormat::Text)
-                __builtin_trap();
-            sum_ += text.size();
-        }
-    }
+// Every column the decoder names, after two places addressed by definition index.
+ColumnCatalogue AllColumns() {
+    std::vector<LookupRow> rows(2, LookupRow{{"kind", "ST"}});
+    for (int c = 1; c < static_cast<int>(QuoteColumn::Count); ++c)
+        rows.push_back(
+            {{"fld_ident", std::string(QuoteColumnName(static_cast<QuoteColumn>(c)))}, {"kind", "ST"}});
+    return ColumnCatalogue::FromRows(rows);
+}
 
-private:
-    const QuoteFeed& feed_;
-    std::size_t sum_ = 0;
+// One table view: its rows, its sink on the feed, and a paint that writes the text of every
+// changed cell.
+struct Table {
+    Table(QuoteSinkList& sinks, const ColumnCatalogue& catalogue,
+          const std::vector<InstrumentEntry>& entries)
+        : sink(rows) {
+        rows.SetSpecialColumns(SpecialColumnsOf(catalogue));
+        rows.Append(entries);
+        sink.SetCatalogue(catalogue);
+        sinks.Add(&sink);
+    }
+    void Paint() {
+        rows.FadeRows(0, rows.size());
+        rows.TakeDirty([&](int row, int column) {
+            char buf[kMaxDisplayText];
+            const CellValue& cell = rows.at(row).Value(column);
+            const std::string_view text = rows.formatter().Format(cell.view(), buf);
+            if (text.size() > kMaxDisplayText && cell.format != DisplayFormat::Text)
+                __builtin_trap();
+        });
+    }
+    TableRows rows;
+    TableQuoteSink sink;
 };
 
 struct Rig : SessionHost {
@@ -64,14 +81,15 @@ struct Rig : SessionHost {
         main->Quotes().MutableContext().now = 45306.4375;
         main->Quotes().MutableContext().columns.emplace_back("CO_MARKET", QuoteColumnKind::Text);
         main->Quotes().MutableContext().columns.emplace_back("CO_CODICE", QuoteColumnKind::Code);
-        for (const char* code : {"X", "11_ABC", "FC_FIB"}) {
-            rows.push_back(std::make_unique<TRowObj>(code, false, ""));
-            cells.push_back(std::make_unique<TextCells>(main->Quotes()));
-            rows.back()->SetCells(cells.back().get());
-            main->Quotes().Rows().Add(rows.back().get());
-        }
-        rows.push_back(std::make_unique<TRowObj>("x", false, "")); // a second row of X
-        main->Quotes().Rows().Add(rows.back().get());
+        QuoteSinkList& sinks = main->Quotes().Sinks();
+        tables.push_back(std::make_unique<Table>(
+            sinks, catalogue, std::vector<InstrumentEntry>{{"X", ""}, {"11_ABC", ""}, {"x", ""}}));
+        tables.push_back(std::make_unique<Table>(
+            sinks, catalogue, std::vector<InstrumentEntry>{{"FC_FIB", ""}, {"11_abc", ""}}));
+    }
+    ~Rig() override {
+        for (auto& t : tables)
+            main->Quotes().Sinks().Remove(&t->sink);
     }
 
     std::filesystem::path work;
@@ -81,8 +99,8 @@ struct Rig : SessionHost {
     TListaAccessServers servers;
     std::unique_ptr<ServiceSession> session;
     std::unique_ptr<TMainLineHandler> main;
-    std::vector<std::unique_ptr<TRowObj>> rows;
-    std::vector<std::unique_ptr<TextCells>> cells;
+    const ColumnCatalogue catalogue = AllColumns();
+    std::vector<std::unique_ptr<Table>> tables;
 };
 
 } // namespace
@@ -97,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < bytes.size(); at += step) {
         rig.socket->Deliver(bytes.substr(at, step));
         rig.session->ReadSocket();
+        for (auto& t : rig.tables)
+            t->Paint();
     }
     // End the last line, so that no state leaks into the next input.
     rig.socket->Deliver("\r\n");

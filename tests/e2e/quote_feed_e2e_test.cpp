@@ -4,9 +4,10 @@
 #include "service/main_line_handler.h"
 #include "service/qt_ports.h"
 #include "service/quote_feed.h"
-#include "service/row_obj.h"
 #include "service/service_session.h"
 #include "service/startup_lookups.h"
+#include "tables/table_quote_sink.h"
+#include "tables/table_rows.h"
 #include "velqsim_process.h"
 
 #include <QTemporaryDir>
@@ -17,19 +18,37 @@
 namespace velq::testing {
 namespace {
 
-class Cells : public QuoteCellWriter {
-public:
-    explicit Cells(const QuoteFeed& feed) : feed_(feed) {}
-    void SetCells(std::span<const QuoteCellChange> changes) override {
-        for (const QuoteCellChange& c : changes) {
-            char buf[kMaxDisplayText];
-            texts[c.column] = std::string(feed_.Formatter().Format(c.value, buf));
-        }
-    }
-    std::map<QuoteColumn, std::string> texts;
+// Every column the decoder names, in the order of the decoder's list.
+ColumnCatalogue AllColumns() {
+    std::vector<LookupRow> rows;
+    for (int c = 0; c < static_cast<int>(QuoteColumn::Count); ++c)
+        rows.push_back(
+            {{"fld_ident", std::string(QuoteColumnName(static_cast<QuoteColumn>(c)))}, {"kind", "ST"}});
+    return ColumnCatalogue::FromRows(rows);
+}
 
-private:
-    const QuoteFeed& feed_;
+// One table with its own sink on the feed, as each grid of the program has.
+struct Table {
+    Table(QuoteFeed& f, const ColumnCatalogue& catalogue,
+          const std::vector<InstrumentEntry>& entries)
+        : feed(f), sink(rows), columns(catalogue) {
+        rows.Append(entries);
+        sink.SetCatalogue(catalogue);
+        feed.Sinks().Add(&sink);
+    }
+    ~Table() { feed.Sinks().Remove(&sink); }
+    const QuoteRowState& Figures(std::string_view code) const {
+        static const QuoteRowState none;
+        const CodeRows* c = rows.FindCode(code);
+        return c != nullptr ? c->state : none;
+    }
+    std::string Text(int row, QuoteColumn column) const {
+        return rows.at(row).Cell(columns.IndexOf(QuoteColumnName(column)));
+    }
+    QuoteFeed& feed;
+    TableRows rows;
+    TableQuoteSink sink;
+    const ColumnCatalogue& columns;
 };
 
 class Host : public SessionHost {
@@ -69,13 +88,12 @@ TEST(QuoteFeedE2E, RowsFillWithLiveValuesAndTheServiceNames) {
     host.session = &session;
 
     // NELDO twice (two tables), LENAL with its book.
-    TRowObj neldo("11_NELDO", false, ""), neldo_again("11_neldo", false, ""),
-        lenal("11_LENAL", true, "");
-    Cells neldo_cells(feed), lenal_cells(feed);
-    neldo.SetCells(&neldo_cells);
-    lenal.SetCells(&lenal_cells);
-    for (TRowObj* r : {&neldo, &neldo_again, &lenal})
-        feed.Rows().Add(r);
+    const ColumnCatalogue catalogue = AllColumns();
+    Table main_table(feed, catalogue, {{"11_NELDO", ""}, {"11_LENAL", ""}});
+    Table other_table(feed, catalogue, {{"11_neldo", ""}});
+    const QuoteRowState& neldo = main_table.Figures("11_NELDO");
+    const QuoteRowState& neldo_again = other_table.Figures("11_neldo");
+    const QuoteRowState& lenal = main_table.Figures("11_LENAL");
 
     session.StartAutoConnect(50);
     ASSERT_TRUE(SpinUntil([&] { return host.subscribed; }, 15000));
@@ -86,11 +104,13 @@ TEST(QuoteFeedE2E, RowsFillWithLiveValuesAndTheServiceNames) {
     EXPECT_EQ(neldo_again.Last, neldo.Last);
     EXPECT_FALSE(neldo.Isin.empty());
     EXPECT_FALSE(neldo.GroupCode.empty());
-    EXPECT_FALSE(neldo_cells.texts[QuoteColumn::CO_FASE].empty()); // a phase name
-    EXPECT_FALSE(neldo_cells.texts[QuoteColumn::CO_GRUPPOMERC].empty());
-    EXPECT_NE(neldo_cells.texts[QuoteColumn::CO_GRUPPOMERC],
+    EXPECT_FALSE(main_table.Text(0, QuoteColumn::CO_FASE).empty()); // a phase name
+    EXPECT_FALSE(main_table.Text(0, QuoteColumn::CO_GRUPPOMERC).empty());
+    EXPECT_NE(main_table.Text(0, QuoteColumn::CO_GRUPPOMERC),
               neldo.GroupCode); // a name, not the code
-    EXPECT_FALSE(lenal_cells.texts[QuoteColumn::CO_ACQ].empty());
+    EXPECT_FALSE(main_table.Text(1, QuoteColumn::CO_ACQ).empty());
+    ASSERT_NE(feed.Last().Find("11_NELDO"), nullptr);
+    EXPECT_GT(feed.Last().Find("11_NELDO")->last, 0);
     EXPECT_EQ(feed.Stats().skipped, 0u);
     EXPECT_EQ(feed.Stats().sink_failures, 0u);
     session.Shutdown();

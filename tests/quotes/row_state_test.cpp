@@ -34,7 +34,7 @@ public:
     void OnRecord(const QuoteRecord& record) override {
         for (Row* row : index_.Find(record.code)) {
             current_ = row;
-            ApplyQuoteRecord(row->state, record, *this, options);
+            ApplyQuoteRecord(row->state, record, *this);
         }
     }
     // Texts as a grid paints them, through the context's formatter.
@@ -48,7 +48,6 @@ public:
         }
     }
 
-    RowApplyOptions options;
     QuoteRowIndex<Row*> index_;
 
 private:
@@ -81,46 +80,30 @@ TEST_F(RowStateTest, BidAndAskTicks) {
         {"aXf10F", 36, '+'}, // equal: mark kept
         {"aXf10D", 36, '-'}, // down
     };
+    // The tick colours themselves are the table's (tables/table_sink_test.cpp runs the same
+    // steps through a table); here the prices and cells.
     for (const Step& s : steps) {
         SCOPED_TRACE(s.line);
         sink.Decode(s.line);
-        EXPECT_EQ(row.state.BidFade, s.fade);
-        EXPECT_EQ(row.state.BidTrend, s.trend);
     }
     EXPECT_DOUBLE_EQ(row.state.Bid, 10.4);
     EXPECT_EQ(row.cells["CO_ACQ"], "10.4");
     // The ask from a book ticks the same way.
     sink.Decode("aXk10ER00QAS00");
     sink.Decode("aXk10ER00QBS00");
-    EXPECT_EQ(row.state.AskFade, 36);
-    EXPECT_EQ(row.state.AskTrend, '+');
     EXPECT_DOUBLE_EQ(row.state.Ask, 10.7);
     EXPECT_EQ(row.cells["CO_VEN"], "10.7");
     EXPECT_EQ(row.cells["CO_QTAVEN"], "200");
-}
-
-TEST_F(RowStateTest, TicksNeedColouringOn) {
-    sink.options.tick_colouring = false;
-    Row& row = sink.AddRow("X");
-    sink.Decode("aXf10h11r10");
-    sink.Decode("aXf12h13r11");
-    EXPECT_EQ(row.state.BidFade, 0);
-    EXPECT_EQ(row.state.AskFade, 0);
-    EXPECT_EQ(row.state.LastFade, 0);
-    EXPECT_EQ(row.state.BidTrend, ' ');
-    EXPECT_EQ(row.state.LastTrend, '+'); // the trend of a trade is the service's, not ours
 }
 
 TEST_F(RowStateTest, LastPriceTrendAndCells) {
     Row& row = sink.AddRow("X");
     sink.Decode("aXbJ@@s5");
     EXPECT_EQ(row.state.LastTrend, '=');
-    EXPECT_EQ(row.state.LastFade, 0);
     EXPECT_EQ(row.cells["CO_TENDENZA"], "=");
     EXPECT_DOUBLE_EQ(row.state.LastTime, 10 / 24.0);
     sink.Decode("aXt4");
     EXPECT_EQ(row.state.LastTrend, '-');
-    EXPECT_EQ(row.state.LastFade, 36);
     EXPECT_EQ(row.cells["CO_TENDENZA"], "-");
     EXPECT_EQ(row.cells["CO_PREZZO"], "4");
     sink.Decode("aXu4");

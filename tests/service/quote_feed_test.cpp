@@ -1,59 +1,90 @@
 // The quote codec plugged into the session: lines that arrive on the socket (plain and
-// compressed) reach the TRowObj of every row that shows the code, with the session's switches,
-// the display separators and the start-up lookups in the decoding context.
+// compressed) reach the table sink of every table that shows the code, with the session's
+// switches, the display separators and the start-up lookups in the decoding context.
 #include "base/crc.h"
 #include "diagnostics/connection_log.h"
 #include "service/data_packet.h"
 #include "service/quote_feed.h"
-#include "service/row_obj.h"
 #include "session_fixture.h"
+#include "tables/table_quote_sink.h"
+#include "tables/table_rows.h"
 #include "unpacker/lzw_encoder.h"
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 
 namespace velq::testing {
 namespace {
 
-// A grid row: the texts of its cells as the formatter writes them when the row is painted.
-class CellTexts : public QuoteCellWriter {
+// A catalogue with every column the decoder names, after a few unnamed places for the fields
+// addressed by definition index ("#3" is the fourth).
+constexpr int kUnnamed = 8;
+const ColumnCatalogue& AllColumns() {
+    static const ColumnCatalogue catalogue = [] {
+        std::vector<LookupRow> rows(kUnnamed, LookupRow{{"kind", "ST"}});
+        for (int c = 1; c < static_cast<int>(QuoteColumn::Count); ++c)
+            rows.push_back({{"fld_ident", std::string(QuoteColumnName(static_cast<QuoteColumn>(c)))},
+                            {"kind", "ST"}});
+        return ColumnCatalogue::FromRows(rows);
+    }();
+    return catalogue;
+}
+
+// Told when the first cell of a record changes; takes the changes at once, as a grid's frame
+// would, so that every record tells it again.
+class RowWatch : public RowsObserver {
 public:
-    explicit CellTexts(const QuoteFeed& feed) : feed_(feed) {}
-    void SetCells(std::span<const QuoteCellChange> changes) override {
-        for (const QuoteCellChange& c : changes) {
-            if (throw_on_write)
-                throw std::runtime_error("cell refused");
-            char buf[kMaxDisplayText];
-            const std::string key = c.column != QuoteColumn::None
-                                        ? std::string(QuoteColumnName(c.column))
-                                        : "#" + std::to_string(c.column_index);
-            cells[key] = std::string(feed_.Formatter().Format(c.value, buf));
-            if (on_write)
-                on_write();
-        }
+    explicit RowWatch(TableRows& rows) : rows_(rows) {}
+    void RowsAboutToReset() override {}
+    void RowsReset() override {}
+    void RowsAboutToAppend(int, int) override {}
+    void RowsAppended() override {}
+    void CellsDirty() override {
+        rows_.TakeDirty([](int, int) {});
+        if (throw_on_write)
+            throw std::runtime_error("cell refused");
+        if (on_write)
+            on_write();
     }
-    std::string Cell(const std::string& column) const {
-        const auto it = cells.find(column);
-        return it == cells.end() ? "(unset)" : it->second;
-    }
-    std::map<std::string, std::string> cells;
     bool throw_on_write = false;
     std::function<void()> on_write;
 
 private:
-    const QuoteFeed& feed_;
+    TableRows& rows_;
 };
 
-// A row of the grid with its record and cells, registered with the session's feed.
+// A table showing one code, with its own sink registered with the session's feed.
 struct GridRow {
-    GridRow(QuoteFeed& f, std::string code) : feed(f), row(std::move(code), false, ""), cells(f) {
-        row.SetCells(&cells);
-        feed.Rows().Add(&row);
+    GridRow(QuoteFeed& f, std::string code) : feed(f), sink(rows), cells(*this), watch(rows) {
+        rows.Append(std::move(code), "");
+        rows.SetObserver(&watch);
+        sink.SetCatalogue(AllColumns());
+        feed.Sinks().Add(&sink);
     }
-    ~GridRow() { feed.Rows().Remove(&row); }
+    ~GridRow() { feed.Sinks().Remove(&sink); }
+
+    // The row's figures (net change, trend, ...), kept per code.
+    const QuoteRowState& figures() const { return rows.FindCode(rows.at(0).code)->state; }
+    const TickState& Tick(TickChannel channel) const { return rows.at(0).Tick(channel); }
+
+    // The texts of the row's cells as the grid paints them.
+    struct Texts {
+        explicit Texts(const GridRow& r) : row(r) {}
+        std::string Cell(const std::string& column) const {
+            const int at = column[0] == '#' ? std::stoi(column.substr(1))
+                                            : AllColumns().IndexOf(column);
+            return row.rows.at(0).Cell(at);
+        }
+        bool empty() const { return row.rows.at(0).cells.empty(); }
+        const GridRow& row;
+    };
+
     QuoteFeed& feed;
-    TRowObj row;
-    CellTexts cells;
+    TableRows rows;
+    TableQuoteSink sink;
+    Texts cells;
+    RowWatch watch;
 };
 
 std::string HashLine(const std::string& text) {
@@ -90,19 +121,19 @@ TEST_F(QuoteFeedTest, LinesFromTheSocketReachEveryRowOfTheirCode) {
     socket().Receive("a12ABCr1E5f1E4\r\n" + HashLine("a12XYZn12NAl11Na12ABCh1E6") + "\r\n");
 
     for (const GridRow* r : {&abc, &abc_again}) {
-        EXPECT_DOUBLE_EQ(r->row.Last, 1.55);
-        EXPECT_EQ(r->row.LastTrend, '+');
-        EXPECT_DOUBLE_EQ(r->row.Bid, 1.54);
-        EXPECT_DOUBLE_EQ(r->row.Ask, 1.56);
+        EXPECT_DOUBLE_EQ(r->figures().Last, 1.55);
+        EXPECT_EQ(r->figures().LastTrend, '+');
+        EXPECT_DOUBLE_EQ(r->figures().Bid, 1.54);
+        EXPECT_DOUBLE_EQ(r->figures().Ask, 1.56);
         EXPECT_EQ(r->cells.Cell("CO_PREZZO"), "1,55");
         EXPECT_EQ(r->cells.Cell("CO_TENDENZA"), "+");
         EXPECT_EQ(r->cells.Cell("CO_ACQ"), "1,54");
     }
-    EXPECT_DOUBLE_EQ(other.row.Open, 12000.1);
+    EXPECT_DOUBLE_EQ(other.figures().Open, 12000.1);
     EXPECT_EQ(other.cells.Cell("CO_APERT"), "12.000,1");
     // Net change against the open while there is no trade yet.
     EXPECT_EQ(other.cells.Cell("CO_VARNETTA"), "+1.000,1");
-    EXPECT_TRUE(unrelated.cells.cells.empty());
+    EXPECT_TRUE(unrelated.cells.empty());
     EXPECT_EQ(feed().Stats().lines, 2u);
     EXPECT_EQ(feed().Stats().records, 3u);
 }
@@ -110,7 +141,7 @@ TEST_F(QuoteFeedTest, LinesFromTheSocketReachEveryRowOfTheirCode) {
 TEST_F(QuoteFeedTest, RowRulesOfTheRecordHoldThroughTheFeed) {
     LogIn();
     GridRow fc(feed(), "FCIDX");
-    EXPECT_EQ(fc.row.LevelKind, 'F'); // before any level field
+    EXPECT_EQ(fc.figures().LevelKind, 'F'); // before any level field
     GridRow r(feed(), "11_ABC");
 
     const struct {
@@ -121,30 +152,31 @@ TEST_F(QuoteFeedTest, RowRulesOfTheRecordHoldThroughTheFeed) {
         char trend;
     } steps[] = {
         {"a11_ABCf10E", 0, 10.5, 0, ' '},                   // the first value never flashes
-        {"a11_ABCf10F", 0, 10.6, TRowObj::kFadeSteps, '+'}, // moves up
+        {"a11_ABCf10F", 0, 10.6, kFadeSteps, '+'}, // moves up
         {"a11_ABCf10F", 3, 10.6, 3, '+'},                   // equal: fade and mark kept
-        {"a11_ABCf10D", 3, 10.4, TRowObj::kFadeSteps, '-'},
+        {"a11_ABCf10D", 3, 10.4, kFadeSteps, '-'},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.line);
-        r.row.BidFade = s.fade_before;
+        while (r.Tick(TickChannel::Bid).fade > s.fade_before)
+            r.rows.FadeRows(0, 1);
         feed().HandleQuoteLine(s.line);
-        EXPECT_DOUBLE_EQ(r.row.Bid, s.bid);
-        EXPECT_EQ(r.row.BidFade, s.fade);
-        EXPECT_EQ(r.row.BidTrend, s.trend);
+        EXPECT_DOUBLE_EQ(r.figures().Bid, s.bid);
+        EXPECT_EQ(r.Tick(TickChannel::Bid).fade, s.fade);
+        EXPECT_EQ(r.Tick(TickChannel::Bid).trend, s.trend);
     }
     feed().HandleQuoteLine("a11_ABCp0");
     EXPECT_EQ(r.cells.Cell("CO_VAR"), ""); // no open, no last: no change shown
     feed().HandleQuoteLine("a11_ABCl10t11wK10zL3B");
-    EXPECT_DOUBLE_EQ(r.row.PrevClose, 10);
-    EXPECT_EQ(r.row.LastTrend, '-');
-    EXPECT_DOUBLE_EQ(r.row.ControlChangePct, 10.0);
+    EXPECT_DOUBLE_EQ(r.figures().PrevClose, 10);
+    EXPECT_EQ(r.figures().LastTrend, '-');
+    EXPECT_DOUBLE_EQ(r.figures().ControlChangePct, 10.0);
     EXPECT_EQ(r.cells.Cell("CO_VARNETTA"), "+1");
     EXPECT_EQ(r.cells.Cell("CO_VARCONTROLLO"), "+10.00");
-    EXPECT_EQ(r.row.LevelCount, 3);
-    EXPECT_EQ(r.row.LevelKind, 'B');
+    EXPECT_EQ(r.figures().LevelCount, 3);
+    EXPECT_EQ(r.figures().LevelKind, 'B');
     feed().HandleQuoteLine("a11_ABCw310");
-    EXPECT_DOUBLE_EQ(r.row.RefWeek, 10);
+    EXPECT_DOUBLE_EQ(r.figures().RefWeek, 10);
     EXPECT_EQ(r.cells.Cell("CO_PERF_1SETTIMANA"), "+10.00");
     feed().HandleQuoteLine("a11_ABCq1E5");
     EXPECT_EQ(r.cells.Cell("CO_VAR"), "-1.55");
@@ -164,9 +196,6 @@ TEST_F(QuoteFeedTest, AFailingRowOrConsumerLosesOnlyItsOwnUpdate) {
     QObject::connect(&log, &ConnectionLog::entryAdded,
                      [&](const QString& e) { entries.push_back(e.toStdString()); });
     QuoteFeed feed(nullptr, &log);
-    GridRow bad(feed, "X");
-    GridRow good(feed, "X");
-    bad.cells.throw_on_write = true;
 
     class Throwing : public QuoteSink {
     public:
@@ -179,9 +208,12 @@ TEST_F(QuoteFeedTest, AFailingRowOrConsumerLosesOnlyItsOwnUpdate) {
     } counting;
     feed.Sinks().Add(&throwing);
     feed.Sinks().Add(&counting);
+    GridRow bad(feed, "X");
+    GridRow good(feed, "X");
+    bad.watch.throw_on_write = true;
 
     feed.HandleQuoteLine("aXr1aXr2");
-    EXPECT_DOUBLE_EQ(good.row.Last, 2);
+    EXPECT_DOUBLE_EQ(good.figures().Last, 2);
     EXPECT_EQ(good.cells.Cell("CO_PREZZO"), "2");
     EXPECT_EQ(counting.records, 2);
     EXPECT_EQ(feed.Stats().sink_failures, 4u); // two rows of the bad writer, two of the sink
@@ -195,25 +227,23 @@ TEST_F(QuoteFeedTest, RowsChangedByACellWriterTakeEffectAfterTheRecord) {
     QuoteFeed feed;
     GridRow first(feed, "X");
     auto second = std::make_unique<GridRow>(feed, "X");
-    TRowObj late("X", false, "");
-    // The first row's writer removes the second row and adds another, mid-walk.
-    first.cells.on_write = [&] {
+    GridRow late(feed, "X");
+    feed.Sinks().Remove(&late.sink); // put on again from inside the walk below
+    // The first table's writer takes the second table off the feed and puts another on, mid-walk.
+    first.watch.on_write = [&] {
         if (second) {
-            feed.Rows().Remove(&second->row);
-            feed.Rows().Add(&late);
-            second->row.SetCells(nullptr);
+            feed.Sinks().Remove(&second->sink);
+            feed.Sinks().Add(&late.sink);
         }
     };
     feed.HandleQuoteLine("aXr1");
-    EXPECT_DOUBLE_EQ(second->row.Last, 0); // removed before its turn
-    EXPECT_DOUBLE_EQ(late.Last, 0);        // joins from the next record
-    first.cells.on_write = nullptr;
-    feed.Rows().Remove(&second->row);
+    EXPECT_DOUBLE_EQ(second->figures().Last, 0); // removed before its turn
+    EXPECT_DOUBLE_EQ(late.figures().Last, 0);    // joins from the next record
+    first.watch.on_write = nullptr;
     second.reset();
     feed.HandleQuoteLine("aXr2");
-    EXPECT_DOUBLE_EQ(late.Last, 2);
-    EXPECT_EQ(feed.Rows().Find("x").size(), 2u);
-    feed.Rows().Remove(&late);
+    EXPECT_DOUBLE_EQ(late.figures().Last, 2);
+    EXPECT_EQ(feed.Sinks().size(), 3u); // the last values and the two tables of X
 }
 
 TEST_F(QuoteFeedTest, MalformedFieldsAreSkippedAndReportedSparingly) {
@@ -228,8 +258,8 @@ TEST_F(QuoteFeedTest, MalformedFieldsAreSkippedAndReportedSparingly) {
     QuoteFeed feed(nullptr, &log);
     GridRow r(feed, "X");
     feed.HandleQuoteLine("aXr" + std::string(60, '9') + "f2bJ");
-    EXPECT_DOUBLE_EQ(r.row.Bid, 2); // the rest of the line was decoded
-    EXPECT_DOUBLE_EQ(r.row.Last, 0);
+    EXPECT_DOUBLE_EQ(r.figures().Bid, 2); // the rest of the line was decoded
+    EXPECT_DOUBLE_EQ(r.figures().Last, 0);
     EXPECT_EQ(feed.Stats().skipped, 2u);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("quote line: "), std::string::npos) << warnings[0];
@@ -289,7 +319,7 @@ TEST_F(QuoteFeedTest, LookupAnswersFillTheDecodingContext) {
     EXPECT_EQ(r.cells.Cell("CO_GRUPPOMERC"), "Blue chip");
     EXPECT_EQ(r.cells.Cell("CO_SEGMENTO"), "Star");
     EXPECT_EQ(r.cells.Cell("CO_NATURA"), "Azione");
-    EXPECT_EQ(r.row.GroupCode, "G1");
+    EXPECT_EQ(r.figures().GroupCode, "G1");
     EXPECT_EQ(r.cells.Cell("CO_MARKET"), "MTA");
     EXPECT_EQ(r.cells.Cell("CO_PREZZO"), "1.55");
     EXPECT_EQ(r.cells.Cell("#3"), "?EUR");
@@ -297,7 +327,7 @@ TEST_F(QuoteFeedTest, LookupAnswersFillTheDecodingContext) {
     EXPECT_EQ(feed.Context().phases.Name('Z'), "Asta \xE0 chiusura");
     // Codes of a catalogue "code" column open a record as an a field would.
     feed.HandleQuoteLine("aYx05Xr7");
-    EXPECT_DOUBLE_EQ(r.row.Last, 7);
+    EXPECT_DOUBLE_EQ(r.figures().Last, 7);
 }
 
 } // namespace

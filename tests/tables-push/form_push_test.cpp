@@ -3,7 +3,7 @@
 // the save on close.
 #include "../tables/test_support.h" // FakePort only (header-only)
 #include "base/atomic_file.h"
-#include "tables/quote_grid_sink.h"
+#include "quotes/quote_sink_list.h"
 #include "tables/table_file.h"
 #include "tables/ui/form_push.h"
 #include "tables/ui/table_grid_model.h"
@@ -127,7 +127,7 @@ protected:
     SubsetCache cache_;
     TableStore store_;
     ColumnCatalogue catalogue_;
-    QuoteGridSink sink_;
+    QuoteSinkList sink_; // the quote feed's consumers
     std::vector<std::unique_ptr<TFormPush>> forms_;
 };
 
@@ -144,7 +144,7 @@ TEST(PushWindowSize, HalfOfSmallScreensAThirdOfWideOnes) {
 TEST_F(FormPushTest, ShowsItsTableWithItsOwnControllerAndQuoteFeed) {
     WriteTable("Mia", Entries(5));
     TFormPush& form = NewForm(false, 1920);
-    EXPECT_EQ(sink_.feed_count(), 1u) << "the window's rows take quote values";
+    EXPECT_EQ(sink_.size(), 1u) << "the window's rows take quote values";
     ASSERT_TRUE(form.CaricaTabella("Mia"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Mia"));
     EXPECT_EQ(form.grid_model().rowCount(), 5);
@@ -159,7 +159,7 @@ TEST_F(FormPushTest, ShowsItsTableWithItsOwnControllerAndQuoteFeed) {
     EXPECT_EQ(form.grid_model().index(3, 2).data().toString(), QStringLiteral("12,50"));
 
     forms_.clear();
-    EXPECT_EQ(sink_.feed_count(), 0u) << "a closed window is fed no more";
+    EXPECT_EQ(sink_.size(), 0u) << "a closed window is fed no more";
 }
 
 TEST_F(FormPushTest, KioskModeHasNoBorderAndNoScrollBars) {

@@ -2,7 +2,6 @@
 
 #include "base/cp1252.h"
 #include "qtext/cp1252_qstring.h"
-#include "tables/quote_grid_sink.h"
 #include "tables/table_file.h"
 #include "tables/ui/table_grid_model.h"
 #include "tables/ui/table_grid_view.h"
@@ -32,6 +31,7 @@ TFormPush::TFormPush(Setup setup, QWidget* parent)
     // Market requests of a detached window carry their own marker.
     table.market_marker = "OPN2";
     table.today = setup_.today;
+    table.quotes = setup_.quotes;
     controller_ = std::make_unique<TableController>(table);
     controller_->SetSaveAllowed(setup_.save_allowed);
 
@@ -41,8 +41,6 @@ TFormPush::TFormPush(Setup setup, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    if (setup_.quotes)
-        setup_.quotes->AddFeed(&controller_->rows());
 
     if (kiosk_) {
         setWindowFlag(Qt::FramelessWindowHint, true);
@@ -76,11 +74,9 @@ TFormPush::TFormPush(Setup setup, QWidget* parent)
 }
 
 TFormPush::~TFormPush() {
-    // The grid refers to the controller, the quote sink to its rows.
+    // The grid refers to the controller (which takes its quote sink off the feed).
     delete view_;
     delete model_;
-    if (setup_.quotes)
-        setup_.quotes->RemoveFeed(&controller_->rows());
     controller_.reset();
 }
 

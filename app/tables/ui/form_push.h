@@ -15,7 +15,7 @@
 
 namespace velq {
 
-class QuoteGridSink;
+class QuoteSinkList;
 class TableGridModel;
 class TableGridView;
 
@@ -30,8 +30,9 @@ public:
         SubsetCache* subsets = nullptr;
         const TableStore* store = nullptr;
         const ColumnCatalogue* catalogue = nullptr;
-        // The session's quote sink; the window's rows are fed while it lives (may be null).
-        QuoteGridSink* quotes = nullptr;
+        // The quote feed's consumers: the window's table registers its sink there while it
+        // lives (may be null).
+        QuoteSinkList* quotes = nullptr;
         // No border and no scroll bars.
         bool kiosk = false;
         // False without a logged-in user; limited mode does not stop a detached window's saves.

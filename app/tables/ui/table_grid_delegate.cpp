@@ -68,8 +68,7 @@ void TableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->fillRect(r, option.palette.brush(group, QPalette::Highlight));
 
     if (catalogue == special.trend) {
-        const std::string& mark = row.Cell(catalogue);
-        PaintTrend(painter, r, mark.size() == 1 ? mark[0] : ' ');
+        PaintTrend(painter, r, TrendMark(row.Value(catalogue)));
         return;
     }
     if (!selected) {

@@ -1,6 +1,6 @@
 #include "tables/ui/table_grid_model.h"
 
-#include "base/cp1252.h"
+#include "qtext/cp1252_qstring.h"
 
 #include <QBrush>
 #include <QColor>
@@ -12,16 +12,6 @@
 namespace velq {
 namespace {
 
-QString FromCp1252(const std::string& text) {
-    // Most cells are plain ASCII: skip the conversion for them.
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
-        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    const std::string utf8 = Cp1252ToUtf8(text);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QColor ToColor(Rgb rgb) {
     return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | rgb));
 }
@@ -31,7 +21,7 @@ QColor ToColor(Rgb rgb) {
 TableGridModel::TableGridModel(TableController& controller, const ColumnCatalogue& catalogue,
                                QObject* parent)
     : QAbstractTableModel(parent), controller_(controller), catalogue_(catalogue) {
-    controller_.rows().SetSpecialColumns(SpecialColumnsOf(catalogue_));
+    controller_.SetCatalogue(catalogue_);
     controller_.rows().SetObserver(this);
     frame_.setSingleShot(true);
     frame_.setInterval(kFrameMs);
@@ -128,9 +118,17 @@ TableGridModel::PaintedText TableGridModel::PaintText(int row, int column, int w
         return {};
     PaintEntry& entry =
         paint_cache_[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)];
-    if (entry.width != width) {
+    const TableRows& rows = controller_.rows();
+    const CellValue& value = rows.at(row).Value(CatalogueIndex(column));
+    // Kept while the cell shows the same text at the same width: a value that moved and came
+    // back before the paint costs nothing.
+    if (entry.width != width || entry.generation != rows.format_generation() ||
+        !entry.value.Holds(value.view())) {
         entry.width = width;
-        const std::string& cell = controller_.rows().at(row).Cell(CatalogueIndex(column));
+        entry.generation = rows.format_generation();
+        entry.value = value;
+        char buf[kMaxDisplayText];
+        const std::string_view cell = rows.formatter().Format(value.view(), buf);
         // Numbers and codes: glyphs looked up once per font, no shaping per text.
         bool plain = GlyphsReady(font);
         qreal advance = 0;
@@ -160,8 +158,9 @@ TableGridModel::PaintedText TableGridModel::PaintText(int row, int column, int w
             entry.use_glyphs = true;
             entry.text_width = advance;
         } else {
-            // Other texts, and those too wide (elided), are laid out in full.
-            QString text = FromCp1252(cell);
+            // Other texts, and those too wide (elided), are laid out in full: the one place a
+            // cell's bytes become UTF-16.
+            QString text = FromCp(cell);
             if (!entry.text) {
                 entry.text = std::make_unique<QStaticText>();
                 entry.text->setTextFormat(Qt::PlainText);
@@ -219,7 +218,7 @@ QVariant TableGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (column == special.trend && role == Qt::DisplayRole)
             return {}; // drawn as an arrow
-        return FromCp1252(row.Cell(column));
+        return FromCp(row.Cell(column));
     case Qt::TextAlignmentRole: {
         const TDescrittoreColonna* d = catalogue_.At(column);
         const int h = d->Allineamento == ColumnAlignment::Right    ? Qt::AlignRight
@@ -238,7 +237,7 @@ QVariant TableGridModel::data(const QModelIndex& index, int role) const {
     case TrendRole:
         if (column != special.trend)
             return {};
-        return QChar(row.Cell(column).size() == 1 ? row.Cell(column)[0] : ' ');
+        return QChar(TrendMark(row.Value(column)));
     case HistogramValueRole:
         if (column == special.change)
             return row.change_pct;
@@ -260,9 +259,9 @@ QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return FromCp1252(d->Descrizione);
+        return FromCp(d->Descrizione);
     case Qt::ToolTipRole:
-        return FromCp1252(d->DescrizioneLunga);
+        return FromCp(d->DescrizioneLunga);
     case CatalogueIndexRole:
         return CatalogueIndex(section);
     default:
@@ -364,15 +363,11 @@ void TableGridModel::FlushChanges() {
         shown_rows_ ? shown_rows_() : std::pair<int, int>(0, controller_.rows().size() - 1);
     const int first = shown.first;
     const int last = shown.second;
-    const std::size_t columns = columns_.size();
     controller_.rows().TakeDirty([&](int row, int column) {
         const int model_column = ModelColumn(column);
         if (model_column < 0)
             return;
-        const std::size_t at =
-            static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(model_column);
-        if (at < paint_cache_.size())
-            paint_cache_[at].width = -1; // written again when next painted
+        // The paint cache needs no word: it compares the value when the cell is painted.
         if (row >= first && row <= last)
             pending_.emplace_back(row, model_column);
     });

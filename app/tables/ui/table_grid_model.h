@@ -22,6 +22,11 @@ class QFontMetrics;
 
 namespace velq {
 
+// The mark a trend cell holds: '+', '-', '=' or ' '.
+inline char TrendMark(const CellValue& cell) {
+    return cell.format == DisplayFormat::Text && cell.text.size() == 1 ? cell.text[0] : ' ';
+}
+
 class TableGridModel final : public QAbstractTableModel, private RowsObserver {
     Q_OBJECT
 public:
@@ -67,7 +72,8 @@ public:
 
     // What the delegate draws for a cell's text: glyphs (plain ASCII texts, without text
     // shaping) or a prepared static text, for `font` (the painter's) and at most `width`
-    // pixels wide (elided). Kept until the cell changes, its width changes or the cache is
+    // pixels wide (elided). The text is written from the cell's value here, and kept while
+    // the value shows the same text, the width and the separators stay and the cache is not
     // cleared, so that a frame costs only its changed cells.
     struct PaintedText {
         const QGlyphRun* glyphs = nullptr; // drawn at the baseline
@@ -125,8 +131,10 @@ private:
     struct PaintEntry {
         std::unique_ptr<QGlyphRun> glyphs; // made when first painted
         std::unique_ptr<QStaticText> text;
+        CellValue value; // what the text was written from
         qreal text_width = 0;
         int width = -1; // the cell width it was elided for; -1: to be written
+        std::uint32_t generation = 0; // the rows' format_generation() it was written with
         bool use_glyphs = false;
     };
     bool GlyphsReady(const QFont& font) const;

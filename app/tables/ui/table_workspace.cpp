@@ -33,8 +33,6 @@ namespace velq {
 
 TableWorkspace::TableWorkspace(MainWindowPort& main, Setup setup)
     : main_(main), setup_(std::move(setup)) {
-    if (setup_.quotes != nullptr)
-        setup_.quotes->Add(&grid_sink_);
     main_.Strip().AddSelectionListener([this](const TTab* tab) { OnTabSelected(tab); });
     connect(&main_.Strip(), &TabStrip::contextMenuRequested, this,
             [this](const QPoint& at) { ShowTableMenu(at); });
@@ -48,16 +46,14 @@ TableWorkspace::TableWorkspace(MainWindowPort& main, Setup setup)
 }
 
 TableWorkspace::~TableWorkspace() {
-    // Detached windows feed from the quote sink and hold requests on the dispatcher.
+    // Detached windows take their tables' sinks off the quote feed and hold requests on the
+    // dispatcher.
     DestroyPushForms();
-    // The grid refers to the controller, and the controller's requests to the dispatcher.
+    // The grid refers to the controller; the controller's sink is on the quote feed and its
+    // requests on the dispatcher.
     delete grid_view_;
     delete grid_model_;
-    if (controller_)
-        grid_sink_.RemoveFeed(&controller_->rows());
     controller_.reset();
-    if (setup_.quotes != nullptr)
-        setup_.quotes->Remove(&grid_sink_);
 }
 
 void TableWorkspace::Log(const std::string& kind, const std::string& text) const {
@@ -83,8 +79,8 @@ void TableWorkspace::PrepareTables(const std::string& user_dir) {
     setup.subsets = &subset_cache_;
     setup.store = table_store_.get();
     setup.market_marker = "OPN1";
+    setup.quotes = setup_.quotes;
     controller_ = std::make_unique<TableController>(setup);
-    grid_sink_.AddFeed(&controller_->rows());
     connect(controller_.get(), &TableController::statusMessage, this,
             [this](const QString& text) { main_.StatusMessage(text.toStdString(), false); });
     connect(controller_.get(), &TableController::activeSetResetWanted, this,
@@ -94,7 +90,8 @@ void TableWorkspace::PrepareTables(const std::string& user_dir) {
 void TableWorkspace::CatalogueLoaded(const DataTable& column_definitions,
                                      const DataTable& typical_uses) {
     catalogue_ = ColumnCatalogue::FromRows(LookupRowsOf(column_definitions));
-    grid_sink_.SetCatalogue(catalogue_);
+    if (controller_)
+        controller_->SetCatalogue(catalogue_);
     LoadTypicalUses(typical_uses);
     if (!controller_ || grid_view_)
         return;

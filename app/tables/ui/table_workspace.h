@@ -1,13 +1,12 @@
 #pragma once
 // The watchlist side of the main window: the column catalogue, the table store and controller,
 // the live grid of the current table, the table tabs, the table commands and dialogs, and the
-// detached table windows. It plugs into the main window through MainWindowPort and takes the
-// session's quotes through the sink it registers in the feed.
+// detached table windows. It plugs into the main window through MainWindowPort; each table view
+// (the main grid's controller, each detached window's) registers its own sink in the quote feed.
 #include "frame/ui/main_window_port.h"
 #include "service/data_packet.h"
 #include "tables/column_catalogue.h"
 #include "tables/dyna_list.h"
-#include "tables/quote_grid_sink.h"
 #include "tables/subset_cache.h"
 #include "tables/table_controller.h"
 #include "tables/table_store.h"
@@ -126,7 +125,6 @@ private:
 
     MainWindowPort& main_;
     Setup setup_;
-    QuoteGridSink grid_sink_;
     ColumnCatalogue catalogue_;
     SubsetCache subset_cache_;
     TDynaListManager dyna_lists_;

@@ -82,7 +82,7 @@ TFormPush* TableWorkspace::DetachTable(const std::string& name) {
     setup.subsets = &subset_cache_;
     setup.store = table_store_.get();
     setup.catalogue = &catalogue_;
-    setup.quotes = &grid_sink_;
+    setup.quotes = setup_.quotes;
     setup.kiosk = main_.Session().Switches().kiosk;
     setup.save_allowed = !main_.UserDir().empty();
     auto* form = new TFormPush(setup, main_.Window());

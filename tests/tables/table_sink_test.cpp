@@ -1,8 +1,9 @@
-// Decoded quote lines through the grids' sink into table rows: the cells the row rules compute
-// (trend mark, net change, change against the control price, performance), the histogram
-// figures, catalogue fields addressed by position, and cells a value empties.
+// Decoded quote lines through each table's sink into its rows: the cells the row rules compute
+// (trend mark, net change, change against the control price, performance), the tick colours,
+// the histogram figures, catalogue fields addressed by position, and cells a value empties.
 #include "quotes/quote_decoder.h"
-#include "tables/quote_grid_sink.h"
+#include "quotes/quote_sink_list.h"
+#include "tables/table_quote_sink.h"
 #include "tables/table_rows.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,9 @@ enum Col {
     kNotes
 };
 
-class GridSinkTest : public ::testing::Test {
+class TableSinkTest : public ::testing::Test {
 protected:
-    GridSinkTest() {
+    TableSinkTest() {
         std::vector<LookupRow> rows;
         for (const auto& c : kColumns) {
             rows.push_back({{"fld_ident", c[0]}, {"kind", c[1]}, {"typical_use", "ALL"}});
@@ -47,24 +48,27 @@ protected:
         for (TableRows* t : {&main_, &detached_})
             t->SetSpecialColumns(SpecialColumnsOf(catalogue_));
         main_.Append({{"1_ABC", "Abc"}, {"1_XYZ", "Xyz"}, {"1_abc", "Abc again"}});
-        sink_.SetCatalogue(catalogue_);
-        sink_.AddFeed(&main_);
+        main_sink_.SetCatalogue(catalogue_);
+        detached_sink_.SetCatalogue(catalogue_);
+        sinks_.Add(&main_sink_);
     }
     void Decode(const std::string& line) {
-        const DecodeStats stats = DecodeQuoteLine(line, sink_, ctx_);
+        const DecodeStats stats = DecodeQuoteLine(line, sinks_, ctx_);
         ASSERT_EQ(stats.skipped, 0u) << line;
     }
-    const std::string& Cell(const TableRows& rows, int row, Col column) {
+    std::string Cell(const TableRows& rows, int row, Col column) {
         return rows.at(row).Cell(column);
     }
 
     DecodeContext ctx_;
     ColumnCatalogue catalogue_;
     TableRows main_, detached_;
-    QuoteGridSink sink_;
+    TableQuoteSink main_sink_{main_}, detached_sink_{detached_};
+    // As the quote feed hands records on: one sink per table.
+    QuoteSinkList sinks_;
 };
 
-TEST_F(GridSinkTest, RowFiguresAndTheTrendReachEveryRowOfTheCode) {
+TEST_F(TableSinkTest, RowFiguresAndTheTrendReachEveryRowOfTheCode) {
     const struct {
         const char* line;
         const char* last;
@@ -103,21 +107,21 @@ TEST_F(GridSinkTest, RowFiguresAndTheTrendReachEveryRowOfTheCode) {
     EXPECT_EQ(Cell(main_, 0, kAsk), "11");
 }
 
-TEST_F(GridSinkTest, ATableOpenedLaterGetsTheTrendWithTheNextTrade) {
+TEST_F(TableSinkTest, ATableOpenedLaterGetsTheTrendWithTheNextTrade) {
     Decode("a1_XYZr5");
     detached_.Append("1_XYZ", "Xyz");
-    sink_.AddFeed(&detached_);
+    sinks_.Add(&detached_sink_);
     Decode("a1_XYZr6"); // the same mark as before
     EXPECT_EQ(Cell(detached_, 0, kTrend), "+");
     EXPECT_EQ(Cell(detached_, 0, kLast), "6");
     EXPECT_EQ(Cell(main_, 1, kLast), "6");
-    sink_.RemoveFeed(&detached_);
+    sinks_.Remove(&detached_sink_);
     Decode("a1_XYZt5");
     EXPECT_EQ(Cell(detached_, 0, kTrend), "+") << "no longer fed";
     EXPECT_EQ(Cell(main_, 1, kTrend), "-");
 }
 
-TEST_F(GridSinkTest, CatalogueFieldsByPositionAndEmptiedValues) {
+TEST_F(TableSinkTest, CatalogueFieldsByPositionAndEmptiedValues) {
     Decode("a1_XYZx0CNOTA LIBERA");
     EXPECT_EQ(Cell(main_, 1, kNotes), "NOTA LIBERA");
 
@@ -127,6 +131,67 @@ TEST_F(GridSinkTest, CatalogueFieldsByPositionAndEmptiedValues) {
     Decode("a1_XYZp0");
     EXPECT_EQ(Cell(main_, 1, kChange), "");
     EXPECT_DOUBLE_EQ(main_.at(1).change_pct, 0);
+}
+
+TEST_F(TableSinkTest, BidAndAskTicks) {
+    main_.Append("X", "x");
+    const int row = 3;
+    const struct {
+        const char* line;
+        int fade_before; // the counter faded down to this before the line
+        double bid;
+        int fade;
+        char trend;
+    } steps[] = {
+        {"aXf10E", 0, 10.5, 0, ' '},           // the first value never flashes
+        {"aXf10F", 0, 10.6, kFadeSteps, '+'},  // moves up
+        {"aXf10F", 3, 10.6, 3, '+'},           // equal: fade and mark kept
+        {"aXf10D", 3, 10.4, kFadeSteps, '-'},  // down
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.line);
+        while (main_.at(row).Tick(TickChannel::Bid).fade > s.fade_before)
+            main_.FadeRows(row, 1);
+        Decode(s.line);
+        EXPECT_DOUBLE_EQ(main_.FindCode("X")->state.Bid, s.bid);
+        EXPECT_EQ(main_.at(row).Tick(TickChannel::Bid), (TickState{s.trend, s.fade}));
+    }
+    // The ask from a book ticks the same way; deeper levels do not.
+    Decode("aXk10ER00QAS00");
+    Decode("aXk10ER00QBS00");
+    EXPECT_EQ(main_.at(row).Tick(TickChannel::Ask), (TickState{'+', kFadeSteps}));
+    EXPECT_EQ(Cell(main_, row, kAsk), "10,7");
+}
+
+TEST_F(TableSinkTest, TradesFlashTheLastPriceAndATableWithoutHighlightsNeverFlashes) {
+    main_.Append("X", "x");
+    Decode("aXbJ@@s5");
+    EXPECT_EQ(main_.at(3).Tick(TickChannel::Last), (TickState{'=', 0}));
+    Decode("aXt4");
+    EXPECT_EQ(main_.at(3).Tick(TickChannel::Last), (TickState{'-', kFadeSteps}));
+
+    detached_.SetHighlightMode(0);
+    detached_.Append("X", "x");
+    sinks_.Add(&detached_sink_);
+    Decode("aXf10h11r10");
+    Decode("aXf12h13r11");
+    for (TickChannel channel : {TickChannel::Bid, TickChannel::Ask, TickChannel::Last})
+        EXPECT_EQ(detached_.at(0).Tick(channel).fade, 0);
+    EXPECT_EQ(detached_.FindCode("X")->state.LastTrend, '+'); // the trade's mark is the service's
+    EXPECT_EQ(Cell(detached_, 0, kTrend), "+");
+}
+
+TEST_F(TableSinkTest, ACodeNotShownCostsNothingAndKeepsNoFigures) {
+    Decode("a1_NOPEr5l4");
+    EXPECT_EQ(main_.FindCode("1_NOPE"), nullptr);
+    EXPECT_FALSE(main_.HasDirty());
+    EXPECT_EQ(main_sink_.records(), 1u);
+    // A code shown twice keeps one set of figures, through a sort of the rows.
+    Decode("a1_ABCl10r11");
+    main_.Move({0}, main_.size());
+    Decode("a1_ABCr12");
+    EXPECT_EQ(Cell(main_, 2, kNetChange), "+2");
+    EXPECT_EQ(Cell(main_, 1, kNetChange), "+2");
 }
 
 } // namespace
