@@ -2,9 +2,9 @@
 // 1,000,000 bars is set beside the same chart at 1,000 bars (goal: ratio at most 2, as a
 // frame should cost about the plot's width); a crosshair move beside a full repaint; and
 // history answer lines parsed and merged per second.
-#include "charts/chart_builder.h"
-#include "charts/chart_histories.h"
-#include "charts/studio_manager.h"
+#include "charts/history/chart_histories.h"
+#include "charts/model/chart_builder.h"
+#include "charts/studies/studio_manager.h"
 #include "charts/ui/chart_renderer.h"
 
 #include <QGuiApplication>

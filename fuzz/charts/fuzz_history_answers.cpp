@@ -1,6 +1,6 @@
 // Chart-data answer lines from the service, fed to a chart that asked for one instrument.
 // Checks the bounds and that bar times stay ascending, whatever arrives.
-#include "charts/chart_histories.h"
+#include "charts/history/chart_histories.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Chart histories: period bucketing, answers merged into the held bars, live trades and the
 // local re-aggregation of a period switch.
 #include "base/ole_date.h"
-#include "charts/chart_histories.h"
-#include "charts/chart_period.h"
+#include "charts/history/chart_histories.h"
+#include "charts/history/chart_period.h"
 
 #include <gtest/gtest.h>
 

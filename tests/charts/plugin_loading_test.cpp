@@ -1,6 +1,6 @@
 // Discovery of study types: what is registered, in which order, and what is refused.
-#include "charts/fixed_text.h"
-#include "charts/study_types.h"
+#include "charts/studies/fixed_text.h"
+#include "charts/studies/study_types.h"
 #include "plugin_fixture.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 // The callbacks called the way a faulty study would call them: each returns its neutral
 // result and records "Name: reason"; then the ordinary answers of the value callbacks.
-#include "charts/study_host.h"
+#include "charts/studies/study_host.h"
 #include "plugin_fixture.h"
 
 #include <cmath>

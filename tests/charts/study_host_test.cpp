@@ -1,7 +1,7 @@
 // The study host: the count rule that picks CalcMany / Calc / LastReCalc, the modes, the
 // last-value snapshot and handle lifetime, observed through the probe plug-in's reports.
-#include "charts/hit_test.h"
-#include "charts/study_host.h"
+#include "charts/model/hit_test.h"
+#include "charts/studies/study_host.h"
 #include "plugin_fixture.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 // Small fixtures for the library's own definitions: warm-up lengths, the deliberate
 // departures from textbook forms, parameter refusals, and the price, line and tick
 // distribution studies.
-#include "charts/fixed_text.h"
+#include "charts/studies/fixed_text.h"
 #include "study_runner.h"
 
 #include <gmock/gmock.h>

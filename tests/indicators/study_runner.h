@@ -1,7 +1,7 @@
 #pragma once
 // Runs studies of the real indicator library through the real host: a price study and a
 // volume study over a history, one study under test linked to them.
-#include "charts/study_host.h"
+#include "charts/studies/study_host.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // velq-study: runs a registered study from the real plug-ins through the study host on a
 // price history in CSV and prints its lines as CSV; or lists the registered types.
 #include "base/numbers.h"
-#include "charts/fixed_text.h"
-#include "charts/study_host.h"
+#include "charts/studies/fixed_text.h"
+#include "charts/studies/study_host.h"
 #include "ohlcv_csv.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "charts/ui/form_grafico.h"
 
 #include "base/cp1252.h"
-#include "charts/chart_period.h"
-#include "charts/fixed_text.h"
+#include "charts/history/chart_period.h"
+#include "charts/studies/fixed_text.h"
 #include "charts/ui/chart_output.h"
 #include "qtext/cp1252_qstring.h"
 

@@ -3,6 +3,7 @@
 // (settings, log, dispatcher, server list, session, main line handler, credentials) and
 // the windows, wires them, and answers the session's requests for the user interface.
 #include "base/ini_file.h"
+#include "charts/ui/chart_windows.h"
 #include "diagnostics/connection_log.h"
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
@@ -16,7 +17,6 @@
 #include "shell/command_rules.h"
 #include "shell/credential_store.h"
 #include "shell/macros.h"
-#include "shell/ui/chart_windows.h"
 #include "shell/ui/preferences_dialog.h"
 #include "shell/ui/table_session_port.h"
 #include "tables/active_set_driver.h"
