@@ -152,7 +152,7 @@ void HistoryAnswers(benchmark::State& state) {
     std::size_t records = 0;
     for (auto _ : state) {
         ChartHistories chart(5);
-        chart.Ranges = {45290, 45300, 44900, 45300};
+        chart.ranges = {45290, 45300, 44900, 45300};
         chart.SetPeriod(2);
         chart.PrepareRequest("11_BENCH", false);
         for (const std::string& l : lines)

@@ -137,9 +137,9 @@ const std::vector<Case>& Cases() {
 
 void Ours(benchmark::State& state, const Case* c) {
     StudyHost host(Types());
-    Study* price = host.AddStudy("SEC");
-    Study* volume = host.AddStudy("VOL");
-    Study* study = host.AddStudy(c->code);
+    HostedStudy* price = host.AddStudy("SEC");
+    HostedStudy* volume = host.AddStudy("VOL");
+    HostedStudy* study = host.AddStudy(c->code);
     if (!price || !volume || !study) {
         state.SkipWithError("study types missing");
         return;

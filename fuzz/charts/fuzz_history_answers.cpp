@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velq;
     ChartHistories chart(77);
-    chart.Ranges = {45290, 45300, 44900, 45300};
+    chart.ranges = {45290, 45300, 44900, 45300};
     chart.SetPeriod(size > 0 && (data[0] & 1) ? 0 : 2);
     chart.PrepareRequest("11_A", false);
     chart.RequestSent("11_A", true);

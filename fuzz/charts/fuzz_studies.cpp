@@ -45,9 +45,9 @@ struct Run {
         host.RecalcSecurity(*price, kRecalcFull);
     }
     StudyHost host;
-    Study* price = nullptr;
-    Study* volume = nullptr;
-    Study* study = nullptr;
+    HostedStudy* price = nullptr;
+    HostedStudy* volume = nullptr;
+    HostedStudy* study = nullptr;
 };
 
 } // namespace

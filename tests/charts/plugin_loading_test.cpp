@@ -133,7 +133,7 @@ TEST(PluginLoading, FaultyLibrariesAreRefusedWithAMessage) {
         EXPECT_EQ(types.Count(), 0u);
         EXPECT_THAT(types.Messages(), Contains(c.message));
         ASSERT_EQ(types.Plugins().size(), 1u);
-        EXPECT_EQ(types.Plugins()[0].State, PluginState::Refused);
+        EXPECT_EQ(types.Plugins()[0].state, PluginState::Refused);
     }
 }
 

@@ -252,11 +252,12 @@ int main(int argc, char** argv) {
     StudyHostOptions options;
     options.time_is_date = !compact;
     StudyHost host(types, options);
-    Study* price = host.AddStudy("SEC");
-    Study* volume = host.AddStudy("VOL");
+    HostedStudy* price = host.AddStudy("SEC");
+    HostedStudy* volume = host.AddStudy("VOL");
     if (price == nullptr || volume == nullptr)
         return Fail("the price and volume studies (SEC, VOL) are not registered");
-    Study* study = type->Record.IsSecurity ? (code == "VOL" ? volume : price) : host.AddStudy(code);
+    HostedStudy* study =
+        type->Record.IsSecurity ? (code == "VOL" ? volume : price) : host.AddStudy(code);
     if (study == nullptr)
         return Fail("cannot create study " + code);
 

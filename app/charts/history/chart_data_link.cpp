@@ -36,8 +36,8 @@ void ChartDataLink::Unregister(ChartHistories& chart) {
     if (charts_.erase(chart.Handle()) == 0)
         return;
     const std::string line = BuildHistoryClose(chart.Handle());
-    if (send_ && send_(line) && Monitor)
-        Monitor(line);
+    if (send_ && send_(line) && monitor)
+        monitor(line);
 }
 
 bool ChartDataLink::RequestData(ChartHistories& chart, std::string_view code, bool force) {
@@ -51,8 +51,8 @@ bool ChartDataLink::RequestData(ChartHistories& chart, std::string_view code, bo
     }
     const bool sent = send_ && send_(*line);
     chart.RequestSent(code, sent);
-    if (Monitor)
-        Monitor(sent ? *line : std::string("Errore: Richiesta dati grafico"));
+    if (monitor)
+        monitor(sent ? *line : std::string("Errore: Richiesta dati grafico"));
     return sent;
 }
 

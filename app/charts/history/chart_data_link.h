@@ -39,8 +39,9 @@ public:
     void LiveTrade(std::string_view code, const double* price, const double* quantity,
                    const double* time);
 
-    // Monitor copy of the lines sent ("Errore: Richiesta dati grafico" on failure).
-    std::function<void(const std::string&)> Monitor;
+    // A copy of each line sent for the reception monitor ("Errore: Richiesta dati grafico"
+    // when sending failed).
+    std::function<void(const std::string&)> monitor;
 
     std::size_t ChartCount() const { return charts_.size(); }
     // Lines received for charts that are not open (dropped).

@@ -40,7 +40,7 @@ std::optional<std::string> ChartHistories::PrepareRequest(std::string_view code,
         // Data of another period, or a forced refresh, start over; otherwise the request
         // asks only for what is newer than the last bar held, so the bars stay.
         if (force || set->Period != period) {
-            set->Empty_();
+            set->Clear();
             set->Period = period;
         }
         set->Reaggregate = false;
@@ -50,8 +50,8 @@ std::optional<std::string> ChartHistories::PrepareRequest(std::string_view code,
     if (set != nullptr && !set->Empty())
         from = intraday ? StampText(set->X.back()) : DayText(set->X.back());
     else
-        from = DayText(intraday ? Ranges.intraday_from : Ranges.daily_from);
-    const std::string to = DayText(intraday ? Ranges.intraday_to : Ranges.daily_to);
+        from = DayText(intraday ? ranges.intraday_from : ranges.daily_from);
+    const std::string to = DayText(intraday ? ranges.intraday_to : ranges.daily_to);
     return BuildHistoryRequest(handle_, code, period, from, to);
 }
 
@@ -75,7 +75,7 @@ HistoryEffect ChartHistories::Apply(const HistoryLine& line, double today) {
         TMyDataSet* r = receiving_.Add(line.code);
         if (r == nullptr)
             return effect;
-        r->Empty_();
+        r->Clear();
         r->Period = main_.Period();
         r->RifPrec = line.previous_reference;
         r->NoVolume = line.no_volume;
@@ -136,7 +136,7 @@ void ChartHistories::Merge(TMyDataSet& r) {
         m.Truncate(keep);
     }
     for (std::size_t i = 0; i < r.Count(); ++i)
-        if (!m.AppendBar(r.X[i], r.At(i)))
+        if (!m.AppendBar(r.At(i)))
             break;
     m.PriceSum = r.PriceSum;
     m.PriceCount = r.PriceCount;
@@ -181,7 +181,7 @@ bool ChartHistories::AppendPending(std::string_view code, double today) {
     TMyDataSet* set = main_.FindSet(code);
     if (set == nullptr || !set->Complete || !set->PendingTimeSet || !set->Pending)
         return false;
-    const double range_end = IsIntraday(main_.Period()) ? Ranges.intraday_to : Ranges.daily_to;
+    const double range_end = IsIntraday(main_.Period()) ? ranges.intraday_to : ranges.daily_to;
     if (DayOf(range_end) < DayOf(today))
         return false;
     double time = set->PendingTime;

@@ -31,7 +31,7 @@ public:
     long long Handle() const { return handle_; }
     TMyDataCollection& Main() { return main_; }
     const TMyDataCollection& Main() const { return main_; }
-    ChartRanges Ranges;
+    ChartRanges ranges;
 
     // Switches the period; histories that the new period can be built from are marked for
     // local re-aggregation.

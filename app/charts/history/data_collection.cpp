@@ -177,8 +177,9 @@ int TMyDataCollection::AddTrade(TMyDataSet& s, bool with_average, double quantit
             s.Y[i] = s.PriceSum / s.PriceCount;
         }
     } else {
-        BarValues v{price, price, price, price, with_average ? price : 0, quantity};
-        if (!s.AppendBar(BarStart(period_, time), v))
+        const Bar bar{BarStart(period_, time), price, price, price, price, quantity,
+                      with_average ? price : 0};
+        if (!s.AppendBar(bar))
             return -1;
         s.PriceSum = with_average ? price : 0;
         s.PriceCount = with_average ? 1 : 0;

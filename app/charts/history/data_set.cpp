@@ -12,18 +12,18 @@ void TMyDataSet::Reserve(std::size_t n) {
         col->reserve(cap);
 }
 
-bool TMyDataSet::AppendBar(double x, const BarValues& v) {
+bool TMyDataSet::AppendBar(const Bar& bar) {
     if (X.size() >= kMaxBars)
         return false;
     Reserve(X.size() + 1);
     XIndex.push_back(static_cast<double>(X.size()));
-    X.push_back(x);
-    O.push_back(v.open);
-    H.push_back(v.high);
-    L.push_back(v.low);
-    C.push_back(v.close);
-    Y.push_back(v.average);
-    V.push_back(v.volume);
+    X.push_back(bar.time);
+    O.push_back(bar.open);
+    H.push_back(bar.high);
+    L.push_back(bar.low);
+    C.push_back(bar.close);
+    Y.push_back(bar.average);
+    V.push_back(bar.volume);
     return true;
 }
 
@@ -34,7 +34,7 @@ void TMyDataSet::Truncate(std::size_t from) {
         col->resize(from);
 }
 
-void TMyDataSet::Empty_() {
+void TMyDataSet::Clear() {
     Truncate(0);
     LastValues = {};
     HighestHigh = LowestLow = HighestVolume = 0;
@@ -48,7 +48,7 @@ void TMyDataSet::Empty_() {
 }
 
 void TMyDataSet::RefreshLastValues() {
-    LastValues = Empty() ? BarValues{} : At(Count() - 1);
+    LastValues = Empty() ? Bar{} : At(Count() - 1);
 }
 
 void TMyDataSet::UpdateExtremes(double high, double low, double volume) {

@@ -2,6 +2,8 @@
 // TMyDataSet: one instrument's price history in a chart's period (bars, or single trades
 // for the tick-by-tick period), with the running sums of the live bar and the pending
 // trade of the quote feed. Plain C++; times are OLE dates.
+#include "charts/history/bar.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -9,10 +11,6 @@
 #include <vector>
 
 namespace velq {
-
-struct BarValues {
-    double open = 0, high = 0, low = 0, close = 0, average = 0, volume = 0;
-};
 
 class TMyDataSet {
 public:
@@ -25,7 +23,7 @@ public:
     std::vector<double> X, XIndex, O, H, L, C, Y, V;
     int Period = 0; // the period the bars are in
 
-    BarValues LastValues;
+    Bar LastValues;
     double HighestHigh = 0, LowestLow = 0, HighestVolume = 0;
     double PriceSum = 0;
     double PriceCount = 0;
@@ -43,14 +41,14 @@ public:
 
     std::size_t Count() const { return X.size(); }
     bool Empty() const { return X.empty(); }
-    BarValues At(std::size_t i) const { return {O[i], H[i], L[i], C[i], Y[i], V[i]}; }
+    Bar At(std::size_t i) const { return {X[i], O[i], H[i], L[i], C[i], V[i], Y[i]}; }
 
-    // Appends a bar at time x; false when the history is full.
-    bool AppendBar(double x, const BarValues& v);
+    // Appends a bar at bar.time; false when the history is full.
+    bool AppendBar(const Bar& bar);
     // Drops bars from index `from` to the end.
     void Truncate(std::size_t from);
     // Count, sums, extremes and flags reset; the allocated columns are kept.
-    void Empty_();
+    void Clear();
     void RefreshLastValues();
     void RefreshExtremes();
     void UpdateExtremes(double high, double low, double volume);

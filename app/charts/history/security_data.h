@@ -1,6 +1,8 @@
 #pragma once
 // A security's price history as the study host holds it: raw columns from the data
 // feed plus the override columns that a security study may write over them.
+#include "charts/history/bar.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -13,12 +15,6 @@ namespace velq {
 enum class Field { X, Y, O, H, L, C, V };
 Field FieldFromLetter(char letter);
 char FieldLetter(Field field);
-
-struct Bar {
-    double time = 0; // OLE date
-    double open = 0, high = 0, low = 0, close = 0, volume = 0;
-    double average = 0; // the "Y" value
-};
 
 class SecurityData {
 public:

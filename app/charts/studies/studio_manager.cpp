@@ -12,7 +12,7 @@ namespace {
 // Placement chains are short; anything longer than the studies on a chart is a cycle.
 constexpr int kMaxDepth = 256;
 
-std::uint32_t AllowedSourcesFor(const Study& study, int kind) {
+std::uint32_t AllowedSourcesFor(const HostedStudy& study, int kind) {
     switch (kind) {
     case VELQ_LINE_VOLUME:
         return 0;
@@ -115,7 +115,7 @@ TStudio* TStudioManager::AddStudy(std::string_view code, std::string_view name, 
     if (!advanced_ && study_name.rfind("SEC", 0) == 0 && study_name.size() >= 4 &&
         study_name[3] != '1')
         return nullptr;
-    Study* host = host_.AddStudy(code, study_name);
+    HostedStudy* host = host_.AddStudy(code, study_name);
     if (host == nullptr)
         return nullptr;
     auto study = std::make_unique<TStudio>();
@@ -214,7 +214,7 @@ bool TStudioManager::MultiSecurity() const {
 }
 
 const TStudio* TStudioManager::Owner(const HostSeries* series) const {
-    const Study* host = host_.OwnerOf(series);
+    const HostedStudy* host = host_.OwnerOf(series);
     for (const auto& s : studies_)
         if (s->Host == host)
             return s.get();
@@ -409,13 +409,10 @@ void TStudioManager::SyncData(TStudio& security, const TMyDataSet& set) {
     const bool incremental = data != nullptr && have > 0 && have <= n &&
                              data->Raw(Field::X, 0) == set.X[0] &&
                              data->Raw(Field::X, have - 1) == set.X[have - 1];
-    auto bar = [&set](std::size_t i) {
-        return Bar{set.X[i], set.O[i], set.H[i], set.L[i], set.C[i], set.V[i], set.Y[i]};
-    };
     if (incremental) {
-        data->ReplaceLast(bar(have - 1));
+        data->ReplaceLast(set.At(have - 1));
         for (std::size_t i = have; i < n; ++i)
-            data->Append(bar(i));
+            data->Append(set.At(i));
         return;
     }
     SecurityData fresh;
@@ -424,7 +421,7 @@ void TStudioManager::SyncData(TStudio& security, const TMyDataSet& set) {
     if (set.RifPrec != 0)
         fresh.previous_reference = set.RifPrec;
     for (std::size_t i = 0; i < n; ++i)
-        fresh.Append(bar(i));
+        fresh.Append(set.At(i));
     host_.SetData(*security.Host, std::move(fresh));
 }
 

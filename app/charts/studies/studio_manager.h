@@ -32,7 +32,7 @@ struct TStudioSeries {
 };
 
 struct TStudio {
-    Study* Host = nullptr; // the host's instance (name, type, params, data, placement)
+    HostedStudy* Host = nullptr; // the host's instance (name, type, params, data, placement)
     std::string Code, Description;
     int Period = 0;
     bool Visible = false;

@@ -1,7 +1,9 @@
-// The callback table of the study host. Every callback checks, in this order: the handle
-// is not null, the pointer and text arguments are not null, the handle designates a live
-// study, then its own preconditions. A failure (or any fault inside) is recorded as
-// "Name: reason" and the callback returns its neutral result; nothing crosses back.
+// Every callback checks, in this order: the handle is not null, the pointer and text
+// arguments are not null, the handle designates a live study, then its own preconditions.
+// A failure (or any fault inside) is recorded as "Name: reason" and the callback returns
+// its neutral result; nothing crosses back.
+#include "charts/studies/study_callbacks.h"
+
 #include "base/numbers.h"
 #include "charts/studies/fixed_text.h"
 #include "charts/studies/param_values.h"
@@ -59,28 +61,28 @@ void NeedPointer(const void* p) {
         Fail("NULL parameter");
 }
 
-Study& Live(StudyHost& host, VelqStudyHandle h) {
-    Study* study = host.FromHandle(h);
+HostedStudy& Live(StudyHost& host, VelqStudyHandle h) {
+    HostedStudy* study = host.FromHandle(h);
     if (study == nullptr)
         Fail("invalid handle");
     return *study;
 }
 
-TRegParam& NeedParam(Study& study, const char* name) {
+TRegParam& NeedParam(HostedStudy& study, const char* name) {
     TRegParam* param = study.FindParam(name);
     if (param == nullptr)
         Fail("Parameter not found");
     return *param;
 }
 
-HostSeries& NeedSeries(StudyHost& host, Study& study, std::int32_t slot) {
+HostSeries& NeedSeries(StudyHost& host, HostedStudy& study, std::int32_t slot) {
     HostSeries* series = host.SlotSeries(study, slot);
     if (series == nullptr)
         Fail("invalid seriesdata");
     return *series;
 }
 
-HostSeries& NeedPointFigure(StudyHost& host, Study& study, std::int32_t slot) {
+HostSeries& NeedPointFigure(StudyHost& host, HostedStudy& study, std::int32_t slot) {
     HostSeries& series = NeedSeries(host, study, slot);
     if (series.Kind() != VELQ_LINE_POINT_FIGURE)
         Fail("invalid Point and Figure series");
@@ -96,9 +98,9 @@ VelqStudyHandle CreateLinkedStudio(VelqHostContext* ctx, VelqStudyHandle h, cons
                                         NeedHandle(h);
                                         NeedPointer(code);
                                         NeedPointer(color);
-                                        Study& caller = Live(host, h);
+                                        HostedStudy& caller = Live(host, h);
                                         const std::string placement = caller.name;
-                                        Study* study = host.AddStudy(code);
+                                        HostedStudy* study = host.AddStudy(code);
                                         if (study == nullptr)
                                             Fail("internal error");
                                         study->placement = placement;
@@ -117,7 +119,7 @@ VelqStudyHandle CreateLinkedStudio(VelqHostContext* ctx, VelqStudyHandle h, cons
 std::uint8_t ActivateStudio(VelqHostContext* ctx, VelqStudyHandle h) {
     return Guarded<std::uint8_t>(ctx, "ActivateStudio", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         if (study.busy)
             Fail("internal error");
         return static_cast<std::uint8_t>(host.Activate(study) ? 1 : 0);
@@ -127,7 +129,7 @@ std::uint8_t ActivateStudio(VelqHostContext* ctx, VelqStudyHandle h) {
 void* DimWorkArea(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t size) {
     return Guarded<void*>(ctx, "DimWorkArea", nullptr, [&](StudyHost& host) -> void* {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         if (size <= 0 || size > StudyHost::kMaxWorkArea)
             Fail("internal error");
         // Keeps the old content up to the smaller size; new bytes are zero.
@@ -146,7 +148,7 @@ void* DimWorkArea(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t size) {
 void* GetWorkArea(VelqHostContext* ctx, VelqStudyHandle h) {
     return Guarded<void*>(ctx, "GetWorkArea", nullptr, [&](StudyHost& host) -> void* {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         return study.work_area_size == 0 ? nullptr : study.work_area.data();
     });
 }
@@ -157,7 +159,7 @@ std::int32_t SetDataSourceLink(VelqHostContext* ctx, VelqStudyHandle h, const ch
         NeedHandle(h);
         if (line_name == nullptr || source_name == nullptr)
             Fail("NULL parameters");
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         StudyLine* line = study.FindLine(line_name);
         const int slot = study.SlotOf(source_name);
         if (line == nullptr || slot == 0)
@@ -171,7 +173,7 @@ std::int32_t GetDataSource(VelqHostContext* ctx, VelqStudyHandle h, const char* 
     return Guarded<std::int32_t>(ctx, "GetDataSource", 0, [&](StudyHost& host) {
         NeedHandle(h);
         NeedPointer(line_name);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         StudyLine* line = study.FindLine(line_name);
         return line ? line->input_slot : 0;
     });
@@ -181,7 +183,7 @@ std::uint8_t GetDataSourceValue(VelqHostContext* ctx, VelqStudyHandle h, const c
     return Guarded<std::uint8_t>(ctx, "GetDataSourceValue", 1, [&](StudyHost& host) {
         NeedHandle(h);
         NeedPointer(name);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         const TRegParam* param = study.FindParam(name);
         if (param == nullptr || param->ParamType != VELQ_PARAM_SOURCE)
             return std::uint8_t{1};
@@ -193,7 +195,7 @@ VelqSeriesRef GetObjSeriesData(VelqHostContext* ctx, VelqStudyHandle h, const ch
     return Guarded<VelqSeriesRef>(ctx, "GetObjSeriesData", nullptr, [&](StudyHost& host) {
         NeedHandle(h);
         NeedPointer(slot_name);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         HostSeries* series = host.SlotSeries(study, study.SlotOf(slot_name));
         return reinterpret_cast<VelqSeriesRef>(series);
     });
@@ -210,7 +212,7 @@ std::int32_t GetSeriesData(VelqHostContext* ctx, VelqStudyHandle h, const char* 
 std::int32_t GetSeriesDataCount(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot) {
     return Guarded<std::int32_t>(ctx, "GetSeriesDataCount", -1, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         if (study.IsSecurity()) {
             if (!study.data)
                 Fail("invalid seriesdata");
@@ -263,7 +265,7 @@ double GetValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot, cons
         NeedHandle(h);
         if (field == nullptr)
             Fail("NULL parameter (2)");
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         double value = -1.0;
         const char* reason = "internal error";
         if (!host.ReadValues(study, slot, FieldFromLetter(field[0]), index, 1, &value, reason))
@@ -276,7 +278,7 @@ std::uint8_t GetRifPrec(VelqHostContext* ctx, VelqStudyHandle h, double* value) 
     return Guarded<std::uint8_t>(ctx, "GetRifPrec", 0, [&](StudyHost& host) {
         NeedHandle(h);
         NeedPointer(value);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         if (!study.IsSecurity() || !study.data || study.data->Count() == 0 ||
             !study.data->previous_reference)
             return std::uint8_t{0};
@@ -290,7 +292,7 @@ double GetOldLastValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slo
     return Guarded<double>(ctx, "GetOldLastValue", -1.0, [&](StudyHost& host) {
         NeedHandle(h);
         NeedPointer(field);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         const Field f = FieldFromLetter(field[0]);
         const char* reason = "internal error";
         if (study.IsSecurity()) {
@@ -324,7 +326,7 @@ std::int32_t AddColumnGr(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t s
                          double price, std::int32_t boxes) {
     return Guarded<std::int32_t>(ctx, "AddColumnGr", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         NeedPointFigure(host, study, slot).AddColumn(date, price, boxes);
         return 0;
     });
@@ -334,7 +336,7 @@ std::int32_t AddColumnValueGr(VelqHostContext* ctx, VelqStudyHandle h, std::int3
                               double /*date*/, std::int32_t boxes) {
     return Guarded<std::int32_t>(ctx, "AddColumnValueGr", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         NeedPointFigure(host, study, slot).AddBoxes(boxes);
         return 0;
     });
@@ -344,7 +346,7 @@ std::int32_t SetBoxSizeGr(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t 
                           double box_size, std::int32_t reversal) {
     return Guarded<std::int32_t>(ctx, "SetBoxSizeGr", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         HostSeries& series = NeedPointFigure(host, study, slot);
         series.box_size = box_size;
         series.reversal = reversal;
@@ -356,7 +358,7 @@ std::int32_t DeleteValueGr(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t
                            std::int32_t boxes) {
     return Guarded<std::int32_t>(ctx, "DeleteValueGr", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         NeedPointFigure(host, study, slot).RemoveBoxes(boxes);
         return 0;
     });
@@ -366,7 +368,7 @@ std::int32_t AddXYValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t sl
                         double y) {
     return Guarded<std::int32_t>(ctx, "AddXYValue", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         NeedSeries(host, study, slot).Append(x, y);
         return 0;
     });
@@ -376,7 +378,7 @@ std::int32_t SetXYValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t sl
                         double y, std::int32_t index) {
     return Guarded<std::int32_t>(ctx, "SetXYValue", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         HostSeries& series = NeedSeries(host, study, slot);
         if (index < 0 || static_cast<std::size_t>(index) >= series.Count())
             return 0;
@@ -389,7 +391,7 @@ std::int32_t SetXYValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t sl
 std::int32_t SetLastYValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot, double y) {
     return Guarded<std::int32_t>(ctx, "SetLastYValue", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         HostSeries& series = NeedSeries(host, study, slot);
         if (!series.Empty())
             series.y.back() = y;
@@ -403,7 +405,7 @@ void SetValuesSerie(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot, 
         NeedHandle(h);
         if (field == nullptr)
             Fail("NULL paramater (2)");
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         const Field f = FieldFromLetter(field[0]);
         if (study.IsSecurity()) {
             if (study.data && index >= 0)
@@ -430,7 +432,7 @@ void SetValuesSerie(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot, 
 void SeriesDataClear(VelqHostContext* ctx, VelqStudyHandle h, const char* line_name) {
     GuardedVoid(ctx, "SeriesDataClear", [&](StudyHost& host) {
         NeedHandle(h);
-        Study* study = host.FromHandle(h);
+        HostedStudy* study = host.FromHandle(h);
         if (line_name == nullptr) {
             if (study == nullptr)
                 Fail("invalid handle");
@@ -457,7 +459,7 @@ std::int32_t YOriginSeries(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t
                            double origin) {
     return Guarded<std::int32_t>(ctx, "YOriginSeries", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         HostSeries& series = NeedSeries(host, study, slot);
         if (series.Kind() == VELQ_LINE_VOLUME || series.Kind() == VELQ_LINE_AREA)
             series.origin = origin;
@@ -630,7 +632,7 @@ std::int32_t GetValues(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slo
         if (field == nullptr)
             Fail("NULL parameter (2)");
         NeedPointer(out);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         const char* reason = "internal error";
         if (!host.ReadValues(study, slot, FieldFromLetter(field[0]), first, count, out, reason))
             Fail(reason);
@@ -644,7 +646,7 @@ std::int32_t AddXYValues(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t s
         NeedHandle(h);
         NeedPointer(x);
         NeedPointer(y);
-        Study& study = Live(host, h);
+        HostedStudy& study = Live(host, h);
         HostSeries& series = NeedSeries(host, study, slot);
         if (count < 0 || series.Kind() == VELQ_LINE_POINT_FIGURE)
             Fail("internal error");
@@ -662,9 +664,8 @@ std::int32_t AddXYValues(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t s
 
 } // namespace
 
-void StudyHost::BuildTable() {
-    auto* ctx = reinterpret_cast<VelqHostContext*>(this);
-    TStudioCallbacks& t = table_;
+void BindStudyCallbacks(StudyHost& host, TStudioCallbacks& t) {
+    auto* ctx = reinterpret_cast<VelqHostContext*>(&host);
     t.AbiVersion = VELQ_STUDY_ABI_VERSION;
     t.SlotCount = VELQ_CALLBACK_SLOTS;
 #define VELQ_BIND(name)                                                                            \

@@ -2,6 +2,7 @@
 
 #include "base/numbers.h"
 #include "charts/studies/fixed_text.h"
+#include "charts/studies/study_callbacks.h"
 
 #include <algorithm>
 
@@ -40,13 +41,13 @@ bool IsMirrorLine(const TRegLine& line) {
 // Reentrancy guard: marks a study busy for the duration of one pass.
 class BusyScope {
 public:
-    explicit BusyScope(Study& study) : study_(study) { study_.busy = true; }
+    explicit BusyScope(HostedStudy& study) : study_(study) { study_.busy = true; }
     ~BusyScope() { study_.busy = false; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    Study& study_;
+    HostedStudy& study_;
 };
 
 } // namespace
@@ -83,25 +84,25 @@ std::optional<std::uint32_t> ColorFromAbiText(std::string_view text) {
     return static_cast<std::uint32_t>(*parsed);
 }
 
-const TRegParam* Study::FindParam(std::string_view param_name) const {
+const TRegParam* HostedStudy::FindParam(std::string_view param_name) const {
     for (const TRegParam& p : params)
         if (p.ParamName[0] != 0 && BoundedText(p.ParamName) == param_name)
             return &p;
     return nullptr;
 }
 
-TRegParam* Study::FindParam(std::string_view param_name) {
-    return const_cast<TRegParam*>(static_cast<const Study*>(this)->FindParam(param_name));
+TRegParam* HostedStudy::FindParam(std::string_view param_name) {
+    return const_cast<TRegParam*>(static_cast<const HostedStudy*>(this)->FindParam(param_name));
 }
 
-int Study::SlotOf(std::string_view slot_name) const {
+int HostedStudy::SlotOf(std::string_view slot_name) const {
     for (std::size_t i = 1; i < slot_table.size(); ++i)
         if (slot_table[i].name == slot_name)
             return static_cast<int>(i);
     return 0;
 }
 
-StudyLine* Study::FindLine(std::string_view line_name) {
+StudyLine* HostedStudy::FindLine(std::string_view line_name) {
     for (StudyLine& line : lines)
         if (line.line_name == line_name)
             return &line;
@@ -110,7 +111,7 @@ StudyLine* Study::FindLine(std::string_view line_name) {
 
 StudyHost::StudyHost(const TTypeManager& types, StudyHostOptions options)
     : types_(types), options_(options) {
-    BuildTable();
+    BindStudyCallbacks(*this, table_);
 }
 
 StudyHost::~StudyHost() {
@@ -128,7 +129,7 @@ std::string StudyHost::FreshName(std::string_view code) const {
     }
 }
 
-Study* StudyHost::AddStudy(std::string_view code, std::string_view name) {
+HostedStudy* StudyHost::AddStudy(std::string_view code, std::string_view name) {
     const TTypeStudio* type = types_.FindType(code);
     if (type == nullptr)
         return nullptr;
@@ -136,7 +137,7 @@ Study* StudyHost::AddStudy(std::string_view code, std::string_view name) {
     if (FindStudy(study_name))
         return nullptr;
 
-    auto study = std::make_unique<Study>();
+    auto study = std::make_unique<HostedStudy>();
     study->name = std::move(study_name);
     study->type = type;
     std::copy(std::begin(type->Record.Params), std::end(type->Record.Params),
@@ -170,13 +171,13 @@ Study* StudyHost::AddStudy(std::string_view code, std::string_view name) {
     }
     study->index = index;
     study->generation = ++generations_[index];
-    Study* raw = study.get();
+    HostedStudy* raw = study.get();
     slots_[index] = std::move(study);
     order_.push_back(raw);
     return raw;
 }
 
-void StudyHost::CreateLines(Study& study) {
+void StudyHost::CreateLines(HostedStudy& study) {
     std::map<std::string, int> used;
     for (const TRegLine& entry : study.type->Record.Lines) {
         if (entry.LineName[0] == 0)
@@ -202,8 +203,8 @@ void StudyHost::CreateLines(Study& study) {
     }
 }
 
-Study* StudyHost::FindStudy(std::string_view name) const {
-    for (Study* s : order_)
+HostedStudy* StudyHost::FindStudy(std::string_view name) const {
+    for (HostedStudy* s : order_)
         if (s->name == name)
             return s;
     return nullptr;
@@ -214,33 +215,33 @@ HostSeries* StudyHost::FindSeries(std::string_view series_name) const {
     return it == series_.end() ? nullptr : it->second.get();
 }
 
-Study* StudyHost::OwnerOf(const HostSeries* series) const {
+HostedStudy* StudyHost::OwnerOf(const HostSeries* series) const {
     auto it = owners_.find(series);
     return it == owners_.end() ? nullptr : it->second;
 }
 
-VelqStudyHandle StudyHost::HandleOf(const Study& study) const {
+VelqStudyHandle StudyHost::HandleOf(const HostedStudy& study) const {
     return (static_cast<VelqStudyHandle>(study.generation) << 32) |
            static_cast<VelqStudyHandle>(study.index + 1);
 }
 
-Study* StudyHost::FromHandle(VelqStudyHandle handle) const {
+HostedStudy* StudyHost::FromHandle(VelqStudyHandle handle) const {
     const std::uint64_t low = handle & 0xFFFFFFFFu;
     if (low == 0 || low > slots_.size())
         return nullptr;
-    Study* study = slots_[low - 1].get();
+    HostedStudy* study = slots_[low - 1].get();
     if (study == nullptr || study->generation != static_cast<std::uint32_t>(handle >> 32))
         return nullptr;
     return study;
 }
 
-HostSeries* StudyHost::SlotSeries(const Study& study, int slot) const {
+HostSeries* StudyHost::SlotSeries(const HostedStudy& study, int slot) const {
     if (slot <= 0 || static_cast<std::size_t>(slot) >= study.slot_table.size())
         return nullptr;
     return study.slot_table[slot].series;
 }
 
-bool StudyHost::SetParam(Study& study, std::string_view param_name, std::string_view text) {
+bool StudyHost::SetParam(HostedStudy& study, std::string_view param_name, std::string_view text) {
     TRegParam* param = study.FindParam(param_name);
     if (param == nullptr || param->ParamType == VELQ_PARAM_SOURCE ||
         param->ParamType == VELQ_PARAM_PLACEMENT)
@@ -249,8 +250,8 @@ bool StudyHost::SetParam(Study& study, std::string_view param_name, std::string_
     return true;
 }
 
-bool StudyHost::LinkInput(Study& study, std::string_view param_name, std::string_view series_name,
-                          int source_code) {
+bool StudyHost::LinkInput(HostedStudy& study, std::string_view param_name,
+                          std::string_view series_name, int source_code) {
     TRegParam* param = study.FindParam(param_name);
     HostSeries* series = FindSeries(series_name);
     if (param == nullptr || param->ParamType != VELQ_PARAM_SOURCE || series == nullptr)
@@ -266,7 +267,7 @@ bool StudyHost::LinkInput(Study& study, std::string_view param_name, std::string
     return true;
 }
 
-void StudyHost::SetData(Study& security, SecurityData data) {
+void StudyHost::SetData(HostedStudy& security, SecurityData data) {
     if (!security.IsSecurity())
         return;
     *security.data = std::move(data);
@@ -280,14 +281,14 @@ void StudyHost::SetData(Study& security, SecurityData data) {
 
 void StudyHost::SetTimeIsDate(bool on) {
     options_.time_is_date = on;
-    for (Study* study : order_)
+    for (HostedStudy* study : order_)
         if (study->IsSecurity())
             for (StudyLine& line : study->lines)
                 if (line.mirror)
                     line.series->Clear();
 }
 
-void StudyHost::SyncMirrors(Study& security) {
+void StudyHost::SyncMirrors(HostedStudy& security) {
     if (!security.data)
         return;
     SecurityData& d = *security.data;
@@ -320,7 +321,7 @@ void StudyHost::SyncMirrors(Study& security) {
     }
 }
 
-void StudyHost::Recalc(Study& study, int mode) {
+void StudyHost::Recalc(HostedStudy& study, int mode) {
     if (study.busy)
         return RecordError("Recalc", "study already computing: " + study.name);
     BusyScope busy(study);
@@ -355,8 +356,8 @@ void StudyHost::Recalc(Study& study, int mode) {
     TakeSnapshot(study);
 }
 
-void StudyHost::RunSet(Study& study, const TCalcProcEvent& set, HostSeries* input, int& counter,
-                       bool& refused, int mode) {
+void StudyHost::RunSet(HostedStudy& study, const TCalcProcEvent& set, HostSeries* input,
+                       int& counter, bool& refused, int mode) {
     const VelqStudyHandle handle = HandleOf(study);
     if ((mode == kRecalcFull || mode == kRecalcReset) && set.Reset) {
         set.Reset(&table_, handle);
@@ -390,7 +391,7 @@ void StudyHost::RunSet(Study& study, const TCalcProcEvent& set, HostSeries* inpu
     counter = static_cast<int>(n);
 }
 
-void StudyHost::TakeSnapshot(Study& study) {
+void StudyHost::TakeSnapshot(HostedStudy& study) {
     static constexpr Field kFields[] = {Field::X, Field::Y, Field::O, Field::H,
                                         Field::L, Field::C, Field::V};
     const char* reason = nullptr;
@@ -421,7 +422,7 @@ void StudyHost::TakeSnapshot(Study& study) {
     }
 }
 
-bool StudyHost::ReadValues(const Study& caller, int slot, Field field, std::int64_t first,
+bool StudyHost::ReadValues(const HostedStudy& caller, int slot, Field field, std::int64_t first,
                            std::int64_t count, double* out, const char*& reason) const {
     if (first < 0 || count < 0) {
         reason = "invalid index";
@@ -455,7 +456,7 @@ bool StudyHost::ReadValues(const Study& caller, int slot, Field field, std::int6
         std::copy_n(series->x.data() + first, count, out);
         return true;
     }
-    const Study* owner = OwnerOf(series);
+    const HostedStudy* owner = OwnerOf(series);
     if (owner && owner->IsSecurity() && owner->value_type != 5 && owner->data) {
         const SecurityData& d = *owner->data;
         if (first + count > static_cast<std::int64_t>(d.Count())) {
@@ -478,25 +479,26 @@ bool StudyHost::ReadValues(const Study& caller, int slot, Field field, std::int6
     return true;
 }
 
-bool StudyHost::DependsOn(const Study& study, const std::vector<const Study*>& sources) const {
+bool StudyHost::DependsOn(const HostedStudy& study,
+                          const std::vector<const HostedStudy*>& sources) const {
     for (std::size_t s = 1; s < study.slot_table.size(); ++s) {
         if (study.slot_table[s].param < 0 || study.slot_table[s].series == nullptr)
             continue;
-        const Study* owner = OwnerOf(study.slot_table[s].series);
+        const HostedStudy* owner = OwnerOf(study.slot_table[s].series);
         if (std::find(sources.begin(), sources.end(), owner) != sources.end())
             return true;
     }
     return false;
 }
 
-void StudyHost::RecalcSecurity(Study& security, int mode) {
+void StudyHost::RecalcSecurity(HostedStudy& security, int mode) {
     // Dependents, transitively, found before any computation (the list may not change
     // while it is walked).
-    std::vector<const Study*> sources{&security};
+    std::vector<const HostedStudy*> sources{&security};
     bool grew = true;
     while (grew) {
         grew = false;
-        for (Study* s : order_)
+        for (HostedStudy* s : order_)
             if (std::find(sources.begin(), sources.end(), s) == sources.end() &&
                 DependsOn(*s, sources)) {
                 sources.push_back(s);
@@ -504,15 +506,15 @@ void StudyHost::RecalcSecurity(Study& security, int mode) {
             }
     }
     std::vector<VelqStudyHandle> todo;
-    for (Study* s : order_)
+    for (HostedStudy* s : order_)
         if (std::find(sources.begin(), sources.end(), s) != sources.end())
             todo.push_back(HandleOf(*s));
     for (VelqStudyHandle h : todo)
-        if (Study* s = FromHandle(h))
+        if (HostedStudy* s = FromHandle(h))
             Recalc(*s, mode);
 }
 
-bool StudyHost::Activate(Study& study) {
+bool StudyHost::Activate(HostedStudy& study) {
     Recalc(study, kRecalcFull);
     study.visible = true;
     if (study.type->IsInteractive() && study.type->StudyProcs.CheckReset &&
@@ -523,14 +525,14 @@ bool StudyHost::Activate(Study& study) {
     return true;
 }
 
-bool StudyHost::RemoveStudy(Study* study) {
+bool StudyHost::RemoveStudy(HostedStudy* study) {
     if (study == nullptr || FromHandle(HandleOf(*study)) != study)
         return false;
     // Everything to remove: the study, users of its series (recursively), drawings on it.
-    std::vector<Study*> doomed{study};
+    std::vector<HostedStudy*> doomed{study};
     for (std::size_t k = 0; k < doomed.size(); ++k) {
-        std::vector<const Study*> source{doomed[k]};
-        for (Study* s : order_) {
+        std::vector<const HostedStudy*> source{doomed[k]};
+        for (HostedStudy* s : order_) {
             if (std::find(doomed.begin(), doomed.end(), s) != doomed.end())
                 continue;
             const bool drawing_on_it = s->type->IsInteractive() && s->placement == doomed[k]->name;
@@ -538,11 +540,11 @@ bool StudyHost::RemoveStudy(Study* study) {
                 doomed.push_back(s);
         }
     }
-    for (Study* s : doomed)
+    for (HostedStudy* s : doomed)
         if (s->busy)
             return false;
-    for (Study* s : order_)
-        for (Study* d : doomed)
+    for (HostedStudy* s : order_)
+        for (HostedStudy* d : doomed)
             if (s->placement == d->name &&
                 std::find(doomed.begin(), doomed.end(), s) == doomed.end())
                 s->placement.clear();
@@ -551,7 +553,7 @@ bool StudyHost::RemoveStudy(Study* study) {
     return true;
 }
 
-void StudyHost::Destroy(Study* study) {
+void StudyHost::Destroy(HostedStudy* study) {
     if (study->type->Finalize)
         study->type->Finalize(&table_, HandleOf(*study));
     for (StudyLine& line : study->lines) {
@@ -574,7 +576,7 @@ void StudyHost::RecordError(const char* callback, std::string_view reason) {
     errors_.push_back(std::string(callback) + ": " + std::string(reason));
 }
 
-void StudyHost::RecordMessage(const Study& study, std::string_view text) {
+void StudyHost::RecordMessage(const HostedStudy& study, std::string_view text) {
     if (messages_.size() >= kMaxDiagnostics)
         messages_.erase(messages_.begin());
     messages_.push_back(study.name + ": " + std::string(text));

@@ -1,7 +1,8 @@
 #pragma once
 // The headless study host: study instances over in-memory series, the callback table that
-// the plug-ins call, and the recalculation of a study (the count rule and the last-value
-// snapshot). The chart's study manager builds on it; tests and tools use it alone.
+// the plug-ins call (bound in study_callbacks.h), and the recalculation of a study (the
+// count rule and the last-value snapshot). The chart's study manager builds on it; tests and tools
+// use it alone.
 #include "charts/history/security_data.h"
 #include "charts/studies/study_series.h"
 #include "charts/studies/study_types.h"
@@ -47,7 +48,9 @@ struct LastValues {
     std::array<double, 7> value{}; // indexed by Field
 };
 
-struct Study {
+// One study instance on the host: its type, parameters, input slots, output lines and, for a
+// security, its history. The chart's TStudio entry points at one of these.
+struct HostedStudy {
     std::string name;
     const TTypeStudio* type = nullptr;
     std::uint32_t index = 0;
@@ -90,36 +93,36 @@ public:
 
     // A new instance of the type (fresh name when name is empty); nullptr for an unknown
     // code or a name in use. No entry point is called yet.
-    Study* AddStudy(std::string_view code, std::string_view name = {});
+    HostedStudy* AddStudy(std::string_view code, std::string_view name = {});
     // Removes the study, every study that uses its series, recursively, and the drawings
     // placed on it; false while one of them is computing.
-    bool RemoveStudy(Study* study);
-    Study* FindStudy(std::string_view name) const;
+    bool RemoveStudy(HostedStudy* study);
+    HostedStudy* FindStudy(std::string_view name) const;
     std::size_t StudyCount() const { return order_.size(); }
     // Switches the x of security points between dates and point numbers; the mirrored
     // price lines are emptied, so the next recomputation rewrites every point.
     void SetTimeIsDate(bool on);
-    Study* StudyAt(std::size_t i) const { return i < order_.size() ? order_[i] : nullptr; }
+    HostedStudy* StudyAt(std::size_t i) const { return i < order_.size() ? order_[i] : nullptr; }
 
     HostSeries* FindSeries(std::string_view series_name) const;
-    Study* OwnerOf(const HostSeries* series) const;
+    HostedStudy* OwnerOf(const HostSeries* series) const;
 
     // Parameter value as text (types 0-2, 4-10); false for an unknown name or type 3/11.
-    bool SetParam(Study& study, std::string_view param_name, std::string_view text);
+    bool SetParam(HostedStudy& study, std::string_view param_name, std::string_view text);
     // Puts series into the type-3 parameter's slot with the chosen data-source code.
-    bool LinkInput(Study& study, std::string_view param_name, std::string_view series_name,
+    bool LinkInput(HostedStudy& study, std::string_view param_name, std::string_view series_name,
                    int source_code);
 
     // A security study's history (replaces the previous one).
-    void SetData(Study& security, SecurityData data);
-    SecurityData* Data(Study& security) { return security.data.get(); }
+    void SetData(HostedStudy& security, SecurityData data);
+    SecurityData* Data(HostedStudy& security) { return security.data.get(); }
 
-    void Recalc(Study& study, int mode);
+    void Recalc(HostedStudy& study, int mode);
     // Recomputes the security, then every study that depends on it, in creation order.
-    void RecalcSecurity(Study& security, int mode);
+    void RecalcSecurity(HostedStudy& security, int mode);
 
-    VelqStudyHandle HandleOf(const Study& study) const;
-    Study* FromHandle(VelqStudyHandle handle) const;
+    VelqStudyHandle HandleOf(const HostedStudy& study) const;
+    HostedStudy* FromHandle(VelqStudyHandle handle) const;
     const TStudioCallbacks* Table() const { return &table_; }
 
     bool TimeIsDate() const { return options_.time_is_date; }
@@ -132,34 +135,33 @@ public:
 
     // Used by the callback implementations.
     void RecordError(const char* callback, std::string_view reason);
-    void RecordMessage(const Study& study, std::string_view text);
-    bool ReadValues(const Study& caller, int slot, Field field, std::int64_t first,
+    void RecordMessage(const HostedStudy& study, std::string_view text);
+    bool ReadValues(const HostedStudy& caller, int slot, Field field, std::int64_t first,
                     std::int64_t count, double* out, const char*& reason) const;
-    HostSeries* SlotSeries(const Study& study, int slot) const;
-    void SyncMirrors(Study& security);
-    bool Activate(Study& study);
+    HostSeries* SlotSeries(const HostedStudy& study, int slot) const;
+    void SyncMirrors(HostedStudy& security);
+    bool Activate(HostedStudy& study);
 
     static constexpr std::size_t kMaxDiagnostics = 256;
     static constexpr std::int32_t kMaxWorkArea = 64 * 1024 * 1024;
 
 private:
-    void BuildTable();
-    void CreateLines(Study& study);
-    void RunSet(Study& study, const TCalcProcEvent& set, HostSeries* input, int& counter,
+    void CreateLines(HostedStudy& study);
+    void RunSet(HostedStudy& study, const TCalcProcEvent& set, HostSeries* input, int& counter,
                 bool& refused, int mode);
-    void TakeSnapshot(Study& study);
-    bool DependsOn(const Study& study, const std::vector<const Study*>& sources) const;
-    void Destroy(Study* study);
+    void TakeSnapshot(HostedStudy& study);
+    bool DependsOn(const HostedStudy& study, const std::vector<const HostedStudy*>& sources) const;
+    void Destroy(HostedStudy* study);
     std::string FreshName(std::string_view code) const;
 
     const TTypeManager& types_;
     StudyHostOptions options_;
     TStudioCallbacks table_{};
-    std::vector<std::unique_ptr<Study>> slots_; // by handle index
+    std::vector<std::unique_ptr<HostedStudy>> slots_; // by handle index
     std::vector<std::uint32_t> generations_;
-    std::vector<Study*> order_; // creation order
+    std::vector<HostedStudy*> order_; // creation order
     std::map<std::string, std::unique_ptr<HostSeries>, std::less<>> series_;
-    std::map<const HostSeries*, Study*> owners_;
+    std::map<const HostSeries*, HostedStudy*> owners_;
     std::vector<std::string> errors_;
     std::vector<std::string> messages_;
 };

@@ -143,12 +143,13 @@ void TTypeInteractiveStudio::Resolve(std::vector<std::string>& messages) {
     Spare = Lookup(Extension.SpareName, messages);
 }
 
-TTypeManager::TTypeManager(const std::filesystem::path& programFolder, int chartLevel)
-    : chart_level_(chartLevel) {
-    ScanFolder(programFolder / "GrafDLL", false);
-    ScanFolder(programFolder / "GrafDLLInt", true);
+TTypeManager::TTypeManager(const std::filesystem::path& program_folder, int chart_level)
+    : chart_level_(chart_level) {
+    ScanFolder(program_folder / "GrafDLL", false);
+    ScanFolder(program_folder / "GrafDLLInt", true);
     if (in_order_.empty())
-        messages_.push_back("Non esistono studi grafici nella directory " + programFolder.string());
+        messages_.push_back("Non esistono studi grafici nella directory " +
+                            program_folder.string());
 }
 
 TTypeManager::~TTypeManager() {
@@ -174,12 +175,12 @@ void TTypeManager::ScanFolder(const std::filesystem::path& folder, bool interact
 
 void TTypeManager::LoadLibrary(const std::filesystem::path& path, bool interactive) {
     PluginRecord record;
-    record.Path = path;
+    record.path = path;
     const std::string file = path.filename().string();
     auto refuse = [&](std::string text) {
         messages_.push_back(text);
-        record.State = PluginState::Refused;
-        record.Error = std::move(text);
+        record.state = PluginState::Refused;
+        record.error = std::move(text);
         plugins_.push_back(std::move(record));
     };
 
@@ -188,7 +189,7 @@ void TTypeManager::LoadLibrary(const std::filesystem::path& path, bool interacti
     if (!library)
         return refuse("Impossibile caricare la DLL " + path.parent_path().string() + "/" + file +
                       ". Errore: " + error);
-    record.State = PluginState::Loaded;
+    record.state = PluginState::Loaded;
 
     // The version is checked before any other code of the library runs.
     auto version =
@@ -259,9 +260,9 @@ void TTypeManager::LoadLibrary(const std::filesystem::path& path, bool interacti
         type->Resolve(messages_);
         by_code_[code] = type.get();
         in_order_.push_back(std::move(type));
-        ++record.TypesRegistered;
+        ++record.types_registered;
     }
-    record.State = PluginState::Registered;
+    record.state = PluginState::Registered;
     plugins_.push_back(std::move(record));
 }
 

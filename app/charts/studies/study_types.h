@@ -82,17 +82,17 @@ public:
 enum class PluginState { Found, Refused, Loaded, Registered };
 
 struct PluginRecord {
-    std::filesystem::path Path;
-    PluginState State = PluginState::Found;
-    int TypesRegistered = 0;
-    std::string Error;
+    std::filesystem::path path;
+    PluginState state = PluginState::Found;
+    int types_registered = 0;
+    std::string error;
 };
 
 class TTypeManager {
 public:
-    // Scans programFolder/GrafDLL (calculation types) then programFolder/GrafDLLInt
-    // (interactive types). chartLevel: the account's chart level (999 when unknown).
-    TTypeManager(const std::filesystem::path& programFolder, int chartLevel);
+    // Scans program_folder/GrafDLL (calculation types) then program_folder/GrafDLLInt
+    // (interactive types). chart_level: the account's chart level (999 when unknown).
+    TTypeManager(const std::filesystem::path& program_folder, int chart_level);
     ~TTypeManager();
     TTypeManager(const TTypeManager&) = delete;
     TTypeManager& operator=(const TTypeManager&) = delete;

@@ -20,7 +20,7 @@ ChartWindows::ChartWindows(Setup setup, QObject* parent)
           [this](std::string_view line) { return setup_.send && setup_.send(line); }, LocalNowOle)),
       feed_([this](std::string_view code, const double* price, const double* quantity,
                    const double* time) { link_->LiveTrade(code, price, quantity, time); }) {
-    link_->Monitor = setup_.monitor;
+    link_->monitor = setup_.monitor;
     if (setup_.quotes != nullptr)
         setup_.quotes->Add(&feed_);
 }
@@ -29,7 +29,7 @@ ChartWindows::~ChartWindows() {
     if (setup_.quotes != nullptr)
         setup_.quotes->Remove(&feed_);
     // The windows refer to the link and the study types: they go first.
-    for (Open_& w : windows_)
+    for (OpenWindow& w : windows_)
         delete w.window.data();
     windows_.clear();
 }
@@ -45,7 +45,7 @@ const TTypeManager& ChartWindows::Types() {
 
 void ChartWindows::Forget() {
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
-                                  [](const Open_& w) { return w.window.isNull(); }),
+                                  [](const OpenWindow& w) { return w.window.isNull(); }),
                    windows_.end());
 }
 
@@ -53,7 +53,7 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
     if (!IsSafeCode(code))
         return nullptr;
     Forget();
-    for (Open_& w : windows_) {
+    for (OpenWindow& w : windows_) {
         if (EqualsNoCase(w.code, code)) {
             w.window->showNormal();
             w.window->raise();
@@ -117,7 +117,7 @@ void ChartWindows::Replace(TFormGrafico* window, const std::string& code,
 std::vector<std::string> ChartWindows::WatchedCodes() const {
     std::vector<std::string> codes;
     // Every security of every open chart, minimized ones too: their histories keep growing.
-    for (const Open_& w : windows_) {
+    for (const OpenWindow& w : windows_) {
         if (w.window.isNull())
             continue;
         for (std::string& code : w.window->Manager().SecurityCodes())
@@ -130,7 +130,7 @@ std::vector<std::string> ChartWindows::WatchedCodes() const {
 
 std::vector<TFormGrafico*> ChartWindows::Windows() const {
     std::vector<TFormGrafico*> out;
-    for (const Open_& w : windows_)
+    for (const OpenWindow& w : windows_)
         if (!w.window.isNull())
             out.push_back(w.window.data());
     return out;

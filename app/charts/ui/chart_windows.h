@@ -1,7 +1,7 @@
 #pragma once
-// The main window's chart side: loads the study types once, owns the chart-data link and the
-// live-trade path from the session's quote feed, and keeps the open chart windows (one per
-// instrument; opening an instrument that has a window brings it to the front).
+// The chart side that the main window plugs in: loads the study types once, owns the chart-data
+// link and the live-trade path from the session's quote feed, and keeps the open chart windows (one
+// per instrument; opening an instrument that has a window brings it to the front).
 #include "charts/history/chart_quote_feed.h"
 #include "charts/studies/study_types.h"
 
@@ -71,11 +71,11 @@ private:
     std::unique_ptr<TTypeManager> types_;
     std::unique_ptr<ChartDataLink> link_;
     ChartQuoteFeed feed_;
-    struct Open_ {
+    struct OpenWindow {
         QPointer<TFormGrafico> window;
         std::string code;
     };
-    std::vector<Open_> windows_;
+    std::vector<OpenWindow> windows_;
 };
 
 } // namespace velq
