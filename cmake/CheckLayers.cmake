@@ -4,6 +4,9 @@
 # A folder may include its own files, any folder of a lower rank, and (from a ui/ folder) the
 # windows of a lower rank. A core folder never includes a ui/ folder, and two folders of the
 # same rank do not include each other. A new subsystem adds its folder here with its rank.
+# Inside a folder with a _sub_<folder> list, a sub-folder includes only its own sub-folder
+# and those of a lower rank.
+set(_sub_charts history 0 studies 1 model 2 export 3 ui 4)
 set(_ranks
   base 0
   qtext 1 quotes 1 diagnostics 1
@@ -14,12 +17,17 @@ set(_ranks
   velqapp 6)
 
 function(_rank folder out)
-  list(FIND _ranks ${folder} at)
+  _rank_in(_ranks ${folder} r)
+  set(${out} ${r} PARENT_SCOPE)
+endfunction()
+
+function(_rank_in list name out)
+  list(FIND ${list} "${name}" at)
   if(at LESS 0)
     set(${out} -1 PARENT_SCOPE)
   else()
     math(EXPR next "${at} + 1")
-    list(GET _ranks ${next} r)
+    list(GET ${list} ${next} r)
     set(${out} ${r} PARENT_SCOPE)
   endif()
 endfunction()
@@ -53,7 +61,17 @@ foreach(f IN LISTS _files)
     if(to_ui AND NOT from_ui)
       list(APPEND _bad "${f}: core code includes the windows of ${path}")
     elseif(to STREQUAL from)
-      # its own folder
+      if(DEFINED _sub_${from})
+        string(REGEX MATCH "^[^/]+/([^/]+)/" _m ${f})
+        _rank_in(_sub_${from} "${CMAKE_MATCH_1}" from_sub)
+        string(REGEX MATCH "^[^/]+/([^/]+)/" _m ${path})
+        _rank_in(_sub_${from} "${CMAKE_MATCH_1}" to_sub)
+        if(from_sub LESS 0 OR to_sub LESS 0)
+          list(APPEND _bad "${f}: includes ${path}, outside the ranked sub-folders of app/${from}")
+        elseif(to_sub GREATER from_sub)
+          list(APPEND _bad "${f}: includes ${path}, which is above its sub-folder of app/${from}")
+        endif()
+      endif()
     elseif(NOT to_rank LESS from_rank)
       list(APPEND _bad "${f}: includes ${path}, which is not below app/${from}")
     endif()

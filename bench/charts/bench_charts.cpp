@@ -2,9 +2,9 @@
 // 1,000,000 bars is set beside the same chart at 1,000 bars (goal: ratio at most 2, as a
 // frame should cost about the plot's width); a crosshair move beside a full repaint; and
 // history answer lines parsed and merged per second.
-#include "charts/chart_builder.h"
-#include "charts/chart_histories.h"
-#include "charts/studio_manager.h"
+#include "charts/history/chart_histories.h"
+#include "charts/model/chart_builder.h"
+#include "charts/studies/studio_manager.h"
 #include "charts/ui/chart_renderer.h"
 
 #include <QGuiApplication>
@@ -152,7 +152,7 @@ void HistoryAnswers(benchmark::State& state) {
     std::size_t records = 0;
     for (auto _ : state) {
         ChartHistories chart(5);
-        chart.Ranges = {45290, 45300, 44900, 45300};
+        chart.ranges = {45290, 45300, 44900, 45300};
         chart.SetPeriod(2);
         chart.PrepareRequest("11_BENCH", false);
         for (const std::string& l : lines)

@@ -1,7 +1,7 @@
 // Nanoseconds per point of a full pass (Reset + CalcMany) of each study over 1,000,000
 // bars, through the real host and plug-in, beside Tulip Indicators on the same data in the
 // same run. The table at the end gives CPU-time ratios (goal: at most 1.5).
-#include "charts/study_host.h"
+#include "charts/studies/study_host.h"
 
 extern "C" {
 #include "indicators.h"
@@ -137,9 +137,9 @@ const std::vector<Case>& Cases() {
 
 void Ours(benchmark::State& state, const Case* c) {
     StudyHost host(Types());
-    Study* price = host.AddStudy("SEC");
-    Study* volume = host.AddStudy("VOL");
-    Study* study = host.AddStudy(c->code);
+    HostedStudy* price = host.AddStudy("SEC");
+    HostedStudy* volume = host.AddStudy("VOL");
+    HostedStudy* study = host.AddStudy(c->code);
     if (!price || !volume || !study) {
         state.SkipWithError("study types missing");
         return;

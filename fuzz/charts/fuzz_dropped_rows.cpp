@@ -1,6 +1,6 @@
 // Drag payloads dropped on a chart come from any program: the row reader must take any
 // bytes, and what it accepts must be one row with a code and no line break in it.
-#include "charts/dropped_rows.h"
+#include "charts/history/dropped_rows.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Chart-data answer lines from the service, fed to a chart that asked for one instrument.
 // Checks the bounds and that bar times stay ascending, whatever arrives.
-#include "charts/chart_histories.h"
+#include "charts/history/chart_histories.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velq;
     ChartHistories chart(77);
-    chart.Ranges = {45290, 45300, 44900, 45300};
+    chart.ranges = {45290, 45300, 44900, 45300};
     chart.SetPeriod(size > 0 && (data[0] & 1) ? 0 : 2);
     chart.PrepareRequest("11_A", false);
     chart.RequestSent("11_A", true);

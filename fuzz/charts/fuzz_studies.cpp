@@ -2,7 +2,7 @@
 // the real host: first byte picks the study, the next ones its period and kind, the rest
 // are bars of raw doubles (NaN, infinities and extremes included), fed live one bar at a
 // time. No crash and no sanitizer report, whatever the values and parameters.
-#include "charts/study_host.h"
+#include "charts/studies/study_host.h"
 
 #include <cmath>
 #include <cstdint>
@@ -45,9 +45,9 @@ struct Run {
         host.RecalcSecurity(*price, kRecalcFull);
     }
     StudyHost host;
-    Study* price = nullptr;
-    Study* volume = nullptr;
-    Study* study = nullptr;
+    HostedStudy* price = nullptr;
+    HostedStudy* volume = nullptr;
+    HostedStudy* study = nullptr;
 };
 
 } // namespace

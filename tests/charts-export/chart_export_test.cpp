@@ -1,7 +1,7 @@
 // The chart's data exports against golden files (a fixed four-bar history in a daily, an
 // intraday and the tick-by-tick period), the escaping of HTML and XML, and the XML read
 // back by a real parser.
-#include "charts/chart_export.h"
+#include "charts/export/chart_export.h"
 #include "export_fixture.h"
 
 #include <gtest/gtest.h>

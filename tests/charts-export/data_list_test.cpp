@@ -1,7 +1,7 @@
 // The chart's data list over the real study manager: the subjects in study order, columns
 // by subject kind and period, value texts with the user's separators, rows of indicators
 // on the compact axis, and the rule that keeps a user watching the end on the last row.
-#include "charts/data_list.h"
+#include "charts/export/data_list.h"
 #include "export_fixture.h"
 
 #include <gtest/gtest.h>

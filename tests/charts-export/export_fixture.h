@@ -2,9 +2,9 @@
 // A chart's studies over a small fixed history (the real indicator library): the security,
 // its volume and a moving average, in a daily, an intraday or the tick-by-tick period.
 #include "base/ole_date.h"
-#include "charts/chart_period.h"
-#include "charts/data_collection.h"
-#include "charts/studio_manager.h"
+#include "charts/history/chart_period.h"
+#include "charts/history/data_collection.h"
+#include "charts/studies/studio_manager.h"
 #include "plugin_fixture.h"
 
 #include <fstream>

@@ -3,7 +3,7 @@
 // shows the values hint and a zoom drag does not; pane borders follow a drag; deletion asks
 // first; the axis modes change the title and the x values.
 #include "../e2e/gui_app.h"
-#include "charts/chart_builder.h"
+#include "charts/model/chart_builder.h"
 #include "charts/ui/form_grafico.h"
 #include "plugin_fixture.h"
 

@@ -3,8 +3,8 @@
 // repaints the overlay only; zoom and scroll change the window.
 #include "../e2e/gui_app.h"
 #include "base/ole_date.h"
-#include "charts/chart_data_link.h"
-#include "charts/chart_quote_feed.h"
+#include "charts/history/chart_data_link.h"
+#include "charts/history/chart_quote_feed.h"
 #include "charts/ui/form_grafico.h"
 #include "diagnostics/connection_log.h"
 #include "plugin_fixture.h"

@@ -1,13 +1,13 @@
 // What the pointer meets on a chart: picking distances to lines, candles and
 // point-and-figure columns, the values hint text, the point-and-figure column maths and
 // the limits of a pane border drag.
-#include "charts/chart_model.h"
-#include "charts/dropped_rows.h"
-#include "charts/pane_resize.h"
-#include "charts/point_figure_series.h"
-#include "charts/series_picking.h"
-#include "charts/study_series.h"
-#include "charts/values_hint.h"
+#include "charts/history/dropped_rows.h"
+#include "charts/model/chart_model.h"
+#include "charts/model/pane_resize.h"
+#include "charts/model/point_figure_series.h"
+#include "charts/model/series_picking.h"
+#include "charts/model/values_hint.h"
+#include "charts/studies/study_series.h"
 #include "plugin-contract/velq_study_abi.h"
 
 #include <cmath>

@@ -1,10 +1,11 @@
 // The chart's navigation maths (zoom, scroll window, vertical fit, panes, labels) and the
 // headless model's pixel mapping and per-column reduction.
 #include "base/ole_date.h"
-#include "charts/chart_model.h"
-#include "charts/chart_navigation.h"
-#include "charts/range_extremes.h"
-#include "charts/study_series.h"
+#include "charts/model/chart_model.h"
+#include "charts/model/chart_navigation.h"
+#include "charts/model/range_extremes.h"
+#include "charts/studies/studio_manager.h"
+#include "charts/studies/study_series.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

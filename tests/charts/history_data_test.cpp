@@ -1,8 +1,8 @@
 // Chart histories: period bucketing, answers merged into the held bars, live trades and the
 // local re-aggregation of a period switch.
 #include "base/ole_date.h"
-#include "charts/chart_histories.h"
-#include "charts/chart_period.h"
+#include "charts/history/chart_histories.h"
+#include "charts/history/chart_period.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +165,7 @@ TEST(DataCollection, IntradayLabelsPrintTheDateWhenItChanges) {
 class HistoriesTest : public ::testing::Test {
 protected:
     HistoriesTest() : h_(77) {
-        h_.Ranges = {At(2024, 1, 2), today_, At(2023, 1, 2), today_};
+        h_.ranges = {At(2024, 1, 2), today_, At(2023, 1, 2), today_};
         h_.SetPeriod(2);
     }
     void Feed(std::string_view line) {
@@ -286,7 +286,7 @@ TEST_F(HistoriesTest, LiveTradesExtendTheLastBarOnlyWhenComplete) {
     EXPECT_TRUE(s.Changed);
 
     // A chart whose range ends before today takes no live trades.
-    h_.Ranges.intraday_to = At(2024, 1, 9);
+    h_.ranges.intraday_to = At(2024, 1, 9);
     h_.SetPendingPrice("11_A", 13);
     h_.SetPendingTime("11_A", At(2024, 1, 10, 9, 1, 10));
     EXPECT_FALSE(h_.AppendPending("11_A", today_));

@@ -1,6 +1,6 @@
 // Discovery of study types: what is registered, in which order, and what is refused.
-#include "charts/fixed_text.h"
-#include "charts/study_types.h"
+#include "charts/studies/fixed_text.h"
+#include "charts/studies/study_types.h"
 #include "plugin_fixture.h"
 
 #include <gmock/gmock.h>
@@ -133,7 +133,7 @@ TEST(PluginLoading, FaultyLibrariesAreRefusedWithAMessage) {
         EXPECT_EQ(types.Count(), 0u);
         EXPECT_THAT(types.Messages(), Contains(c.message));
         ASSERT_EQ(types.Plugins().size(), 1u);
-        EXPECT_EQ(types.Plugins()[0].State, PluginState::Refused);
+        EXPECT_EQ(types.Plugins()[0].state, PluginState::Refused);
     }
 }
 

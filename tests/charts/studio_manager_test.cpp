@@ -1,8 +1,8 @@
 // The chart's study manager over the real indicator library: names, the one-security
 // rule, pane layout, placements and inputs (cycles refused), removal, recomputation from
 // a chart history (full and live), titles and colours.
-#include "charts/data_collection.h"
-#include "charts/studio_manager.h"
+#include "charts/history/data_collection.h"
+#include "charts/studies/studio_manager.h"
 #include "plugin_fixture.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The callbacks called the way a faulty study would call them: each returns its neutral
 // result and records "Name: reason"; then the ordinary answers of the value callbacks.
-#include "charts/study_host.h"
+#include "charts/studies/study_host.h"
 #include "plugin_fixture.h"
 
 #include <cmath>
@@ -37,8 +37,8 @@ protected:
     ProgramFolder folder_;
     std::unique_ptr<TTypeManager> types_;
     std::unique_ptr<StudyHost> host_;
-    Study* sec_ = nullptr;
-    Study* probe_ = nullptr;
+    HostedStudy* sec_ = nullptr;
+    HostedStudy* probe_ = nullptr;
     const TStudioCallbacks* t_ = nullptr;
     VelqStudyHandle h_ = 0;
     VelqStudyHandle stale_ = 0;
@@ -227,7 +227,7 @@ TEST_F(CallbackTest, LinkedStudyTakesColourAndPlacement) {
     EXPECT_EQ(ColorFromAbiText("green"), std::nullopt);
     EXPECT_EQ(ColorFromAbiText("$123456789"), std::nullopt);
     const VelqStudyHandle linked = CB(CreateLinkedStudio, h_, "MMO", "$005050FF");
-    Study* s = host_->FromHandle(linked);
+    HostedStudy* s = host_->FromHandle(linked);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->placement, "PRB1");
     EXPECT_EQ(s->lines[0].series->color, 0x005050FFu);

@@ -1,7 +1,7 @@
 // The study host: the count rule that picks CalcMany / Calc / LastReCalc, the modes, the
 // last-value snapshot and handle lifetime, observed through the probe plug-in's reports.
-#include "charts/hit_test.h"
-#include "charts/study_host.h"
+#include "charts/model/hit_test.h"
+#include "charts/studies/study_host.h"
 #include "plugin_fixture.h"
 
 #include <gmock/gmock.h>
@@ -32,14 +32,14 @@ protected:
         sec_ = host_->AddStudy("SEC");
     }
 
-    Study* Probe(const char* code) {
-        Study* s = host_->AddStudy(code);
+    HostedStudy* Probe(const char* code) {
+        HostedStudy* s = host_->AddStudy(code);
         EXPECT_TRUE(host_->LinkInput(*s, "BaseDati", "SEC1_Line_1", 1));
         return s;
     }
 
     // The probe's reports since the previous call, without the study-name prefix.
-    Calls Run(Study& study, int mode) {
+    Calls Run(HostedStudy& study, int mode) {
         host_->ClearDiagnostics();
         host_->Recalc(study, mode);
         Calls calls;
@@ -51,11 +51,11 @@ protected:
     ProgramFolder folder_;
     std::unique_ptr<TTypeManager> types_;
     std::unique_ptr<StudyHost> host_;
-    Study* sec_ = nullptr;
+    HostedStudy* sec_ = nullptr;
 };
 
 TEST_F(HostTest, CountRuleAndModes) {
-    Study* p = Probe("PRB");
+    HostedStudy* p = Probe("PRB");
     host_->SetData(*sec_, Bars(5));
     struct Step {
         const char* what;
@@ -104,7 +104,7 @@ TEST_F(HostTest, CountRuleAndModes) {
 }
 
 TEST_F(HostTest, MissingEntryPointMeansNothingRuns) {
-    Study* p = Probe("PRN"); // no CalcMany
+    HostedStudy* p = Probe("PRN"); // no CalcMany
     host_->SetData(*sec_, Bars(5));
     EXPECT_EQ(Run(*p, kRecalcFull), (Calls{"Init full", "Reset", "CheckReset"}));
     EXPECT_EQ(p->lines[0].counter, 5);
@@ -114,7 +114,7 @@ TEST_F(HostTest, MissingEntryPointMeansNothingRuns) {
 }
 
 TEST_F(HostTest, RefusedParametersComputeNothingUntilAccepted) {
-    Study* p = Probe("PRB");
+    HostedStudy* p = Probe("PRB");
     host_->SetData(*sec_, Bars(5));
     ASSERT_TRUE(host_->SetParam(*p, "Ok", "0"));
     EXPECT_EQ(Run(*p, kRecalcFull), (Calls{"Init full", "Reset", "CheckReset"}));
@@ -126,7 +126,7 @@ TEST_F(HostTest, RefusedParametersComputeNothingUntilAccepted) {
 }
 
 TEST_F(HostTest, SnapshotGivesTheLastValuesOfThePreviousPass) {
-    Study* p = Probe("PRB");
+    HostedStudy* p = Probe("PRB");
     host_->SetData(*sec_, Bars(3));
     Run(*p, kRecalcFull);
     // A live tick moves the last bar's average price from 12 to 12.5, then nothing moves.
@@ -137,15 +137,15 @@ TEST_F(HostTest, SnapshotGivesTheLastValuesOfThePreviousPass) {
 }
 
 TEST_F(HostTest, InteractiveStudiesGetTheirOwnReset) {
-    Study* d = host_->AddStudy("IRB");
+    HostedStudy* d = host_->AddStudy("IRB");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(Run(*d, kRecalcFull), (Calls{"Init full", "ResetInteractive date=1 recompute=0"}));
     EXPECT_EQ(Run(*d, kRecalcLive), (Calls{"ResetInteractive date=1 recompute=1"}));
 }
 
 TEST_F(HostTest, RemovingAStudyRemovesItsUsersAndStalesTheirHandles) {
-    Study* p = Probe("PRB");
-    Study* q = host_->AddStudy("PRB");
+    HostedStudy* p = Probe("PRB");
+    HostedStudy* q = host_->AddStudy("PRB");
     ASSERT_TRUE(host_->LinkInput(*q, "BaseDati", "PRB1_Line_1", 1));
     const VelqStudyHandle hp = host_->HandleOf(*p);
     const VelqStudyHandle hq = host_->HandleOf(*q);
@@ -156,7 +156,7 @@ TEST_F(HostTest, RemovingAStudyRemovesItsUsersAndStalesTheirHandles) {
     EXPECT_EQ(host_->Messages(), (Calls{"PRB2: Finalize", "PRB1: Finalize"}));
     EXPECT_EQ(host_->FindSeries("PRB1_Line_1"), nullptr);
     // The freed index is reused under a new generation: the old handle stays invalid.
-    Study* again = host_->AddStudy("PRB");
+    HostedStudy* again = host_->AddStudy("PRB");
     EXPECT_EQ(again->name, "PRB1");
     EXPECT_NE(host_->HandleOf(*again), hp);
     EXPECT_EQ(host_->FromHandle(hp), nullptr);
@@ -166,8 +166,8 @@ TEST_F(HostTest, RemovingAStudyRemovesItsUsersAndStalesTheirHandles) {
 }
 
 TEST_F(HostTest, FreshNamesAndSeriesNames) {
-    Study* m1 = host_->AddStudy("MMO");
-    Study* m2 = host_->AddStudy("MMO");
+    HostedStudy* m1 = host_->AddStudy("MMO");
+    HostedStudy* m2 = host_->AddStudy("MMO");
     EXPECT_EQ(m1->name, "MMO1");
     EXPECT_EQ(m2->name, "MMO2");
     EXPECT_NE(host_->FindSeries("SEC1_Line_1"), nullptr);

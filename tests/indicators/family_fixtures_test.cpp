@@ -14,7 +14,7 @@ using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::Pointwise;
 
-std::vector<double> Ys(const Study& s, const std::string& line) {
+std::vector<double> Ys(const HostedStudy& s, const std::string& line) {
     return StudyRunner::Line(s, line).y;
 }
 
@@ -24,17 +24,17 @@ Bar MakeBar(int i, double high, double low, double close, double volume = 1000) 
 
 TEST(FamilyFixtures, RelativeStrengthEdges) {
     StudyRunner rising;
-    Study* r = rising.Add("RSI", {{"Periodo", "3"}});
+    HostedStudy* r = rising.Add("RSI", {{"Periodo", "3"}});
     rising.Load(FlatBars({1, 2, 3, 4, 5}));
     EXPECT_EQ(StudyRunner::ByIndex(*r, "LineaRSI").begin()->first, 2);
     EXPECT_THAT(Ys(*r, "LineaRSI"), ElementsAre(100, 100, 100));
     StudyRunner flat;
-    Study* f = flat.Add("RSI", {{"Periodo", "3"}});
+    HostedStudy* f = flat.Add("RSI", {{"Periodo", "3"}});
     flat.Load(FlatBars({7, 7, 7, 7}));
     EXPECT_THAT(Ys(*f, "LineaRSI"), ElementsAre(0, 0));
     // Moves +2, -1: the first averages are over N - 1 = 2 moves, 100 - 100 / (2 + 1).
     StudyRunner mixed;
-    Study* m = mixed.Add("RSI", {{"Periodo", "3"}});
+    HostedStudy* m = mixed.Add("RSI", {{"Periodo", "3"}});
     mixed.Load(FlatBars({5, 7, 6}));
     EXPECT_THAT(Ys(*m, "LineaRSI"), ElementsAre(DoubleNear(100 - 100.0 / 3, 1e-12)));
 }
@@ -44,26 +44,26 @@ TEST(FamilyFixtures, StochasticSlowsAsARatioOfSums) {
     // the average of the two fast values (75 and 0 here, whose average is 37.5).
     std::vector<Bar> bars = {MakeBar(0, 14, 10, 13), MakeBar(1, 20, 0, 0)};
     StudyRunner run;
-    Study* s = run.Add("STO", {{"Periodo", "1"}, {"Lentezza", "2"}, {"PeriodoSegnale", "1"}});
+    HostedStudy* s = run.Add("STO", {{"Periodo", "1"}, {"Lentezza", "2"}, {"PeriodoSegnale", "1"}});
     run.Load(bars);
     EXPECT_THAT(Ys(*s, "Linea"), ElementsAre(DoubleNear(100.0 * 3 / 24, 1e-12)));
     // The defaults: %K from index 6, %D from index 9.
     StudyRunner defaults;
-    Study* d = defaults.Add("STO");
+    HostedStudy* d = defaults.Add("STO");
     defaults.Load(test::RandomBars(20));
     EXPECT_EQ(StudyRunner::ByIndex(*d, "Linea").begin()->first, 6);
     EXPECT_EQ(StudyRunner::ByIndex(*d, "Segnale").begin()->first, 9);
     // A window with no range and the close on it: 0, not a division by zero.
     StudyRunner flat;
-    Study* f = flat.Add("STO", {{"Periodo", "2"}, {"Lentezza", "1"}});
+    HostedStudy* f = flat.Add("STO", {{"Periodo", "2"}, {"Lentezza", "1"}});
     flat.Load(FlatBars({3, 3, 3}));
     EXPECT_THAT(Ys(*f, "Linea"), ElementsAre(0, 0));
 }
 
 TEST(FamilyFixtures, WilliamsRAndCciEdges) {
     StudyRunner run;
-    Study* w = run.Add("WR", {{"Periodo", "2"}});
-    Study* c = run.Add("CCI", {{"Periodo", "2"}});
+    HostedStudy* w = run.Add("WR", {{"Periodo", "2"}});
+    HostedStudy* c = run.Add("CCI", {{"Periodo", "2"}});
     // Close at the high: 0. High = low, close below it: -100. A flat window: CCI 0.
     run.Load(
         {MakeBar(0, 12, 10, 12), MakeBar(1, 12, 11, 12), MakeBar(2, 5, 5, 5), MakeBar(3, 5, 5, 5)});
@@ -72,7 +72,7 @@ TEST(FamilyFixtures, WilliamsRAndCciEdges) {
     EXPECT_THAT(Ys(*c, "LineaCCI"),
                 ElementsAre(DoubleNear(66.67, 0.01), DoubleNear(-66.67, 0.01), 0));
     StudyRunner below;
-    Study* b = below.Add("WR", {{"Periodo", "1"}});
+    HostedStudy* b = below.Add("WR", {{"Periodo", "1"}});
     below.Load({MakeBar(0, 5, 5, 4)});
     EXPECT_THAT(Ys(*b, "LineaWR"), ElementsAre(-100));
 }
@@ -80,20 +80,20 @@ TEST(FamilyFixtures, WilliamsRAndCciEdges) {
 TEST(FamilyFixtures, MomentumIsARatioAndSkipsZeroBases) {
     // v / w * 100; at the first index a zero base gives 0, later the previous value.
     StudyRunner run;
-    Study* m = run.Add("MOM", {{"Periodo", "1"}});
+    HostedStudy* m = run.Add("MOM", {{"Periodo", "1"}});
     run.Load(FlatBars({0, 4, 0, 6, 3}));
     EXPECT_THAT(Ys(*m, "LineaMom"), ElementsAre(0, 0, 0, 50));
     StudyRunner later;
-    Study* l = later.Add("MOM", {{"Periodo", "1"}});
+    HostedStudy* l = later.Add("MOM", {{"Periodo", "1"}});
     later.Load(FlatBars({2, 4, 0, 6}));
     EXPECT_THAT(Ys(*l, "LineaMom"), ElementsAre(200, 0, 0));
 }
 
 TEST(FamilyFixtures, RateOfChangePerformanceAndCloseLocation) {
     StudyRunner run;
-    Study* roc = run.Add("ROC", {{"Periodo", "1"}, {"Metodo", "1"}});
-    Study* per = run.Add("PER");
-    Study* clv = run.Add("CLV");
+    HostedStudy* roc = run.Add("ROC", {{"Periodo", "1"}, {"Metodo", "1"}});
+    HostedStudy* per = run.Add("PER");
+    HostedStudy* clv = run.Add("CLV");
     run.Load({MakeBar(0, 1, 0, 0), MakeBar(1, 8, 2, 8), MakeBar(2, 4, 4, 4), MakeBar(3, 9, 9, 9)});
     // Averages 1/3, 6, 4, 9: percent change from a base near zero is 100 only when it is
     // zero within 0.000001; from 1/3 to 6 it is an ordinary change.
@@ -105,7 +105,7 @@ TEST(FamilyFixtures, RateOfChangePerformanceAndCloseLocation) {
     // Close at the low, at the high, and no range with the close on it.
     EXPECT_THAT(Ys(*clv, "LineaCLV"), ElementsAre(-1, 1, 0, 0));
     StudyRunner zero;
-    Study* z = zero.Add("ROC", {{"Periodo", "1"}, {"Metodo", "1"}});
+    HostedStudy* z = zero.Add("ROC", {{"Periodo", "1"}, {"Metodo", "1"}});
     zero.Load(FlatBars({0, 5}));
     EXPECT_THAT(Ys(*z, "LineaROC"), ElementsAre(100));
 }
@@ -115,7 +115,7 @@ TEST(FamilyFixtures, AdxScalingOverMotionlessPoints) {
     // later values settle towards 100 (N - 1) / N.
     std::vector<double> values(400, 50);
     StudyRunner run;
-    Study* s = run.Add("ADX");
+    HostedStudy* s = run.Add("ADX");
     run.Load(FlatBars(values));
     const auto adx = StudyRunner::ByIndex(*s, "ADX");
     EXPECT_EQ(StudyRunner::ByIndex(*s, "+DI").begin()->first, 14);
@@ -127,28 +127,28 @@ TEST(FamilyFixtures, AdxScalingOverMotionlessPoints) {
 
 TEST(FamilyFixtures, AverageTrueRangeAndVhfWindows) {
     StudyRunner run;
-    Study* atr = run.Add("ATR", {{"Periodo", "1"}});
+    HostedStudy* atr = run.Add("ATR", {{"Periodo", "1"}});
     // VHF spans N + 1 values: at index 2 with N = 2 the range 10 - 0 over the moves 10 + 1.
-    Study* vhf = run.Add("VHF", {{"Periodo", "2"}});
+    HostedStudy* vhf = run.Add("VHF", {{"Periodo", "2"}});
     run.Load(FlatBars({10, 0, 1, 2, 3}));
     EXPECT_THAT(Ys(*atr, "LineaATR"), ElementsAre(0, 10, 1, 1, 1));
     EXPECT_THAT(Ys(*vhf, "LineaVHF"), ElementsAre(10.0 / 11, 1, 1));
     StudyRunner flat;
-    Study* f = flat.Add("VHF", {{"Periodo", "2"}});
+    HostedStudy* f = flat.Add("VHF", {{"Periodo", "2"}});
     flat.Load(FlatBars({4, 4, 4, 4}));
     EXPECT_THAT(Ys(*f, "LineaVHF"), ElementsAre(0, 0));
 }
 
 TEST(FamilyFixtures, ChaikinAndMassIndexStarts) {
     StudyRunner run;
-    Study* ck = run.Add("CK");
-    Study* mi = run.Add("MI");
+    HostedStudy* ck = run.Add("CK");
+    HostedStudy* mi = run.Add("MI");
     run.Load(test::RandomBars(60));
     EXPECT_EQ(StudyRunner::ByIndex(*ck, "LineaCK").begin()->first, 19);
     EXPECT_EQ(StudyRunner::ByIndex(*mi, "LineaMI").begin()->first, 40);
     // An instrument that never traded a range: the ratios count as 0, never NaN.
     StudyRunner still;
-    Study* m = still.Add("MI", {{"Periodo", "2"}});
+    HostedStudy* m = still.Add("MI", {{"Periodo", "2"}});
     still.Load(FlatBars(std::vector<double>(20, 8)));
     EXPECT_THAT(Ys(*m, "LineaMI"), ElementsAre(0, 0, 0));
 }
@@ -157,7 +157,7 @@ TEST(FamilyFixtures, OnBalanceVolumeAndItsLiveTicks) {
     std::vector<Bar> bars = {MakeBar(0, 10, 10, 10, 5), MakeBar(1, 11, 11, 11, 6),
                              MakeBar(2, 11, 11, 11, 7), MakeBar(3, 10, 10, 10, 8)};
     StudyRunner run;
-    Study* s = run.Add("OBV", {}, 5);
+    HostedStudy* s = run.Add("OBV", {}, 5);
     run.Load(bars);
     EXPECT_THAT(Ys(*s, "LineaOBV"), ElementsAre(6, 6, -2));
     // The last close moves above the previous one: the old -8 out, +8 in.
@@ -172,10 +172,10 @@ TEST(FamilyFixtures, OnBalanceVolumeAndItsLiveTicks) {
 
 TEST(FamilyFixtures, AccumulationWilliamsAndVolumeIndexes) {
     StudyRunner run;
-    Study* ad = run.Add("A_D");
-    Study* wad = run.Add("WAD");
-    Study* pvi = run.Add("PVI", {}, 5);
-    Study* pvt = run.Add("PVT", {}, 5);
+    HostedStudy* ad = run.Add("A_D");
+    HostedStudy* wad = run.Add("WAD");
+    HostedStudy* pvi = run.Add("PVI", {}, 5);
+    HostedStudy* pvt = run.Add("PVT", {}, 5);
     // Close at the high adds the whole volume, at the low takes it away; a bar with no
     // range and the close on it adds nothing.
     run.Load({MakeBar(0, 12, 10, 12, 100), MakeBar(1, 12, 10, 10, 50), MakeBar(2, 10, 10, 10, 50),
@@ -192,7 +192,7 @@ TEST(FamilyFixtures, MoneyFlowAndTradeVolume) {
     for (int i = 0; i < 20; ++i)
         rising.push_back(10 + i);
     StudyRunner run;
-    Study* mfi = run.Add("MFI");
+    HostedStudy* mfi = run.Add("MFI");
     run.Load(FlatBars(rising));
     EXPECT_EQ(StudyRunner::ByIndex(*mfi, "LineaMFI").begin()->first, 14);
     EXPECT_THAT(Ys(*mfi, "LineaMFI"), ::testing::Each(100.0));
@@ -201,7 +201,7 @@ TEST(FamilyFixtures, MoneyFlowAndTradeVolume) {
     std::vector<Bar> bars = {MakeBar(0, 10, 10, 10, 3), MakeBar(1, 12, 12, 12, 4),
                              MakeBar(2, 10, 10, 10, 5)};
     StudyRunner tvi_run;
-    Study* tvi = tvi_run.Add("TVI", {{"MTV", "0.5"}}, 5);
+    HostedStudy* tvi = tvi_run.Add("TVI", {{"MTV", "0.5"}}, 5);
     tvi_run.Load(bars);
     EXPECT_THAT(Ys(*tvi, "LineaTVI"), ElementsAre(4, -1));
     // A live tick makes the last move flat: it continues the direction before it (up),
@@ -220,7 +220,7 @@ TEST(FamilyFixtures, ReferenceLinesWithoutTheDrawingLibrary) {
     for (const char* code : {"RSI", "STO", "WR", "CCI"}) {
         SCOPED_TRACE(code);
         StudyRunner run;
-        Study* s = run.Add(code);
+        HostedStudy* s = run.Add(code);
         run.Load(test::RandomBars(40));
         run.Append(test::RandomBars(41).back());
         EXPECT_FALSE(s->lines[0].series->Empty());
@@ -265,14 +265,14 @@ TEST(FamilyFixtures, ParametersBelowTheirMinimumAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         StudyRunner run;
-        Study* s = run.Add(c.code, c.params);
+        HostedStudy* s = run.Add(c.code, c.params);
         run.Load(test::RandomBars(40));
         EXPECT_TRUE(s->lines[0].series->Empty());
         EXPECT_THAT(run.Host().Messages(), ElementsAre(c.message));
     }
     // The lower bound the minimum tick is tested against is 0.0001, as it always was.
     StudyRunner edge;
-    Study* t = edge.Add("TVI", {{"MTV", "0.0001"}});
+    HostedStudy* t = edge.Add("TVI", {{"MTV", "0.0001"}});
     edge.Load(test::RandomBars(5));
     EXPECT_EQ(t->lines[0].series->Count(), 4u);
     EXPECT_TRUE(edge.Host().Messages().empty());

@@ -1,7 +1,7 @@
 // Small fixtures for the library's own definitions: warm-up lengths, the deliberate
 // departures from textbook forms, parameter refusals, and the price, line and tick
 // distribution studies.
-#include "charts/fixed_text.h"
+#include "charts/studies/fixed_text.h"
 #include "study_runner.h"
 
 #include <gmock/gmock.h>
@@ -13,7 +13,7 @@ using test::FlatBars;
 using test::StudyRunner;
 using ::testing::ElementsAre;
 
-std::vector<double> Ys(const Study& s, const std::string& line) {
+std::vector<double> Ys(const HostedStudy& s, const std::string& line) {
     return StudyRunner::Line(s, line).y;
 }
 
@@ -27,18 +27,18 @@ TEST(Fixtures, MovingAverageWarmUpsAndWeights) {
                          Case{"3", 3, 2}, Case{"0", 1, 0}}) {
         SCOPED_TRACE(std::string(c.kind) + "/" + std::to_string(c.period));
         StudyRunner run;
-        Study* s =
+        HostedStudy* s =
             run.Add("MMO", {{"Periodo", std::to_string(c.period)}, {"TipoMediaMobile", c.kind}});
         run.Load(FlatBars({1, 2, 3, 4, 5, 6, 7}));
         EXPECT_EQ(StudyRunner::ByIndex(*s, "LineaMA").begin()->first, c.first_index);
     }
     StudyRunner weighted;
-    Study* w = weighted.Add("MMO", {{"Periodo", "3"}, {"TipoMediaMobile", "3"}});
+    HostedStudy* w = weighted.Add("MMO", {{"Periodo", "3"}, {"TipoMediaMobile", "3"}});
     weighted.Load(FlatBars({1, 2, 3}));
     EXPECT_THAT(Ys(*w, "LineaMA"), ElementsAre((1 + 2 * 2 + 3 * 3) / 6.0));
     for (const char* kind : {"0", "1"}) {
         StudyRunner one;
-        Study* s = one.Add("MMO", {{"Periodo", "1"}, {"TipoMediaMobile", kind}});
+        HostedStudy* s = one.Add("MMO", {{"Periodo", "1"}, {"TipoMediaMobile", kind}});
         one.Load(FlatBars({4, 9, 2}));
         EXPECT_THAT(Ys(*s, "LineaMA"), ElementsAre(4, 9, 2));
     }
@@ -48,7 +48,7 @@ TEST(Fixtures, SourceCodesZeroOneAndUnknownReadTheAveragePrice) {
     std::vector<Bar> bars = test::RandomBars(10);
     for (int code : {0, 1, 42}) {
         StudyRunner run;
-        Study* s = run.Add("MMO", {{"Periodo", "1"}}, code);
+        HostedStudy* s = run.Add("MMO", {{"Periodo", "1"}}, code);
         run.Load(bars);
         EXPECT_EQ(Ys(*s, "LineaMA").back(), bars.back().average) << code;
     }
@@ -56,7 +56,7 @@ TEST(Fixtures, SourceCodesZeroOneAndUnknownReadTheAveragePrice) {
 
 TEST(Fixtures, BollingerCentredOnTheSimpleAverage) {
     StudyRunner one;
-    Study* b1 = one.Add("BOL", {{"Periodo", "1"}});
+    HostedStudy* b1 = one.Add("BOL", {{"Periodo", "1"}});
     one.Load(FlatBars({3, 8}));
     EXPECT_THAT(Ys(*b1, "Upper"), ElementsAre(3, 8));
     EXPECT_THAT(Ys(*b1, "Lower"), ElementsAre(3, 8));
@@ -64,7 +64,8 @@ TEST(Fixtures, BollingerCentredOnTheSimpleAverage) {
     // Exponential kind: the spread is measured around the exponential average, the middle
     // line stays the simple average.
     StudyRunner exp;
-    Study* b = exp.Add("BOL", {{"Periodo", "2"}, {"Periodo2", "1"}, {"TipoMediaMobile", "1"}});
+    HostedStudy* b =
+        exp.Add("BOL", {{"Periodo", "2"}, {"Periodo2", "1"}, {"TipoMediaMobile", "1"}});
     exp.Load(FlatBars({2, 4, 10}));
     // Index 2: simple (4 + 10) / 2 = 7; exponential k = 2/3: 2, 10/3, 70/9.
     const double a = 70.0 / 9;
@@ -75,14 +76,14 @@ TEST(Fixtures, BollingerCentredOnTheSimpleAverage) {
 
 TEST(Fixtures, MacdDefaultsAndRefusal) {
     StudyRunner run;
-    Study* m = run.Add("MAC");
+    HostedStudy* m = run.Add("MAC");
     run.Load(test::RandomBars(60));
     EXPECT_EQ(StudyRunner::ByIndex(*m, "MACD").begin()->first, 25);
     EXPECT_EQ(StudyRunner::ByIndex(*m, "Trigger").begin()->first, 34);
     EXPECT_EQ(StudyRunner::ByIndex(*m, "Differenza").begin()->first, 34);
 
     StudyRunner bad;
-    Study* r = bad.Add("MAC", {{"Periodo", "12"}, {"Periodo2", "12"}});
+    HostedStudy* r = bad.Add("MAC", {{"Periodo", "12"}, {"Periodo2", "12"}});
     bad.Load(test::RandomBars(60));
     EXPECT_TRUE(StudyRunner::Line(*r, "MACD").Empty());
     EXPECT_THAT(bad.Host().Messages(),
@@ -94,12 +95,12 @@ TEST(Fixtures, MacdDefaultsAndRefusal) {
 
 TEST(Fixtures, PriceOscillatorWithShortPeriodOneIsValueMinusAverage) {
     StudyRunner run;
-    Study* p = run.Add("P_O", {{"Periodo2", "3"}});
+    HostedStudy* p = run.Add("P_O", {{"Periodo2", "3"}});
     run.Load(FlatBars({3, 6, 9, 12}));
     EXPECT_THAT(Ys(*p, "LineaPO"), ElementsAre(9 - 6.0, 12 - 9.0));
 
     StudyRunner bad;
-    Study* r = bad.Add("P_O", {{"Periodo", "5"}, {"Periodo2", "5"}});
+    HostedStudy* r = bad.Add("P_O", {{"Periodo", "5"}, {"Periodo2", "5"}});
     bad.Load(FlatBars({1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(StudyRunner::Line(*r, "LineaPO").Empty());
     EXPECT_THAT(bad.Host().Messages(),
@@ -114,7 +115,7 @@ TEST(Fixtures, DetrendedPriceOscillatorShiftsByHalfThePeriod) {
     for (int i = 0; i < 12; ++i)
         v.push_back(i * i);
     StudyRunner run;
-    Study* d = run.Add("DPO", {{"Periodo", "10"}});
+    HostedStudy* d = run.Add("DPO", {{"Periodo", "10"}});
     run.Load(FlatBars(v));
     const auto points = StudyRunner::ByIndex(*d, "LineaDPO");
     ASSERT_EQ(points.size(), 3u);
@@ -122,14 +123,14 @@ TEST(Fixtures, DetrendedPriceOscillatorShiftsByHalfThePeriod) {
     EXPECT_DOUBLE_EQ(points.at(4), 16 - 285 / 10.0);
     EXPECT_DOUBLE_EQ(points.at(6), 36 - (385 - 0 + 121 - 1) / 10.0);
     StudyRunner odd;
-    Study* o = odd.Add("DPO", {{"Periodo", "11"}});
+    HostedStudy* o = odd.Add("DPO", {{"Periodo", "11"}});
     odd.Load(FlatBars(v));
     EXPECT_EQ(StudyRunner::ByIndex(*o, "LineaDPO").begin()->first, 5);
 }
 
 TEST(Fixtures, TrixFirstPointAndRateOfChange) {
     StudyRunner run;
-    Study* t = run.Add("TRI", {{"Periodo", "3"}});
+    HostedStudy* t = run.Add("TRI", {{"Periodo", "3"}});
     run.Load(FlatBars({1, 2, 3, 4, 5, 6, 7, 8, 9}));
     const auto points = StudyRunner::ByIndex(*t, "LineaTRIX");
     ASSERT_EQ(points.begin()->first, 7);
@@ -143,7 +144,7 @@ TEST(Fixtures, LinearRegressionLine) {
     StudyHostOptions compact;
     compact.time_is_date = false;
     StudyRunner run(compact);
-    Study* l = run.Add("LRL");
+    HostedStudy* l = run.Add("LRL");
     run.Load(FlatBars({1, 3, 5}));
     const HostSeries& line = StudyRunner::Line(*l, "Linea");
     EXPECT_THAT(line.x, ElementsAre(0, 2));
@@ -154,7 +155,7 @@ TEST(Fixtures, LinearRegressionLine) {
     EXPECT_NEAR(line.y[1], 1.6 + 3 * 1.1, 1e-12);
 
     StudyRunner single(compact);
-    Study* s = single.Add("LRL");
+    HostedStudy* s = single.Add("LRL");
     single.Load(FlatBars({7}));
     EXPECT_THAT(StudyRunner::Line(*s, "Linea").y, ElementsAre(7, 7)); // level at the mean
 }
@@ -168,7 +169,7 @@ TEST(Fixtures, LinearRegressionKeepsIntradaySlopesOnDates) {
         bars.push_back(Bar{45000.375 + i / 1440.0, y, y, y, y, 1, y});
     }
     StudyRunner run;
-    Study* l = run.Add("LRL");
+    HostedStudy* l = run.Add("LRL");
     run.Load(bars);
     const HostSeries& line = StudyRunner::Line(*l, "Linea");
     ASSERT_EQ(line.Count(), 2u);
@@ -226,7 +227,7 @@ TEST_F(SecurityFixture, FirstPointThenReferenceLine) {
 
 TEST_F(SecurityFixture, PercentageRepresentation) {
     run_.Host().SetParam(run_.Price(), "ShowValue", "1");
-    Study* line = run_.Add("SL", {}, 5); // what other studies see of the close
+    HostedStudy* line = run_.Add("SL", {}, 5); // what other studies see of the close
     SecurityData d;
     d.previous_reference = 40;
     for (const Bar& b : FlatBars({50, 55, 45}))
@@ -244,7 +245,7 @@ TEST_F(SecurityFixture, PercentageRepresentation) {
 TEST(Fixtures, SimpleLineOfTheVolume) {
     std::vector<Bar> bars = test::RandomBars(8);
     StudyRunner run;
-    Study* s = run.Add("SL", {}, 9);
+    HostedStudy* s = run.Add("SL", {}, 9);
     run.Load(bars);
     std::vector<double> volumes;
     for (const Bar& b : bars)
@@ -254,7 +255,7 @@ TEST(Fixtures, SimpleLineOfTheVolume) {
 
 TEST(Fixtures, TickDistributionCountsTicksAtTheirClose) {
     StudyRunner run;
-    Study* td = run.Add("TD");
+    HostedStudy* td = run.Add("TD");
     Bar b{45000, 10, 11, 10, 10.5, 1, 10.5};
     run.Load({b});
     b.close = 10.6;

@@ -105,7 +105,7 @@ std::vector<StudyCase> ExactStudies() {
 }
 
 // Every point of every line, x and y.
-void ExpectSameLines(const Study& a, const Study& b) {
+void ExpectSameLines(const HostedStudy& a, const HostedStudy& b) {
     ASSERT_EQ(a.lines.size(), b.lines.size());
     for (std::size_t k = 0; k < a.lines.size(); ++k) {
         const HostSeries& sa = *a.lines[k].series;
@@ -142,7 +142,7 @@ TEST(Incremental, LastReCalcEqualsAFreshComputation) {
             SCOPED_TRACE(label + ", n=" + std::to_string(n));
             std::vector<Bar> data(bars.begin(), bars.begin() + n);
             StudyRunner live;
-            Study* a = live.Add(study.code, study.params, study.source);
+            HostedStudy* a = live.Add(study.code, study.params, study.source);
             live.Load(data);
             const std::size_t written = a->lines[0].series->Count();
             // Two ticks on the last bar: up, then down below where it started.
@@ -152,7 +152,7 @@ TEST(Incremental, LastReCalcEqualsAFreshComputation) {
             live.ReplaceLast(data.back());
             EXPECT_EQ(a->lines[0].series->Count(), written); // replaced, not appended
             StudyRunner fresh;
-            Study* b = fresh.Add(study.code, study.params, study.source);
+            HostedStudy* b = fresh.Add(study.code, study.params, study.source);
             fresh.Load(data);
             ExpectSameLines(*a, *b);
 
@@ -164,7 +164,7 @@ TEST(Incremental, LastReCalcEqualsAFreshComputation) {
                 live.ReplaceLast(data.back());
             }
             StudyRunner fresh2;
-            Study* c = fresh2.Add(study.code, study.params, study.source);
+            HostedStudy* c = fresh2.Add(study.code, study.params, study.source);
             fresh2.Load(data);
             ExpectSameLines(*a, *c);
         }
@@ -181,7 +181,7 @@ TEST(Incremental, ThousandTicksOnTheLastBarLeaveNoDrift) {
         SCOPED_TRACE(study.name);
         std::vector<Bar> data(bars.begin(), bars.begin() + 50);
         StudyRunner live;
-        Study* a = live.Add(study.code, study.params, study.source);
+        HostedStudy* a = live.Add(study.code, study.params, study.source);
         live.Load(data);
         const Bar last = data.back();
         for (int k = 0; k < 1000; ++k) {
@@ -193,7 +193,7 @@ TEST(Incremental, ThousandTicksOnTheLastBarLeaveNoDrift) {
             live.Append(data.back());
         }
         StudyRunner fresh;
-        Study* b = fresh.Add(study.code, study.params, study.source);
+        HostedStudy* b = fresh.Add(study.code, study.params, study.source);
         fresh.Load(data);
         ExpectSameLines(*a, *b);
     }
@@ -207,7 +207,7 @@ TEST(Incremental, AbsurdTicksLeaveNoTraceInTheFamilies) {
         SCOPED_TRACE(study.name);
         std::vector<Bar> data(bars.begin(), bars.begin() + 39);
         StudyRunner run;
-        Study* s = run.Add(study.code, study.params, study.source);
+        HostedStudy* s = run.Add(study.code, study.params, study.source);
         run.Load(data);
         Bar wild = data.back();
         wild.close = wild.high = wild.average = 1.5e308;
@@ -223,7 +223,7 @@ TEST(Incremental, AbsurdTicksLeaveNoTraceInTheFamilies) {
         data.push_back(bars[40]);
         run.Append(bars[40]);
         StudyRunner fresh;
-        Study* f = fresh.Add(study.code, study.params, study.source);
+        HostedStudy* f = fresh.Add(study.code, study.params, study.source);
         fresh.Load(data);
         ExpectSameLines(*s, *f);
     }
@@ -232,7 +232,7 @@ TEST(Incremental, AbsurdTicksLeaveNoTraceInTheFamilies) {
 TEST(Incremental, UnchangedTickLeavesTheOutputAlone) {
     const std::vector<Bar> bars = test::RandomBars(30, 5);
     StudyRunner run;
-    Study* s = run.Add("MMO", {{"Periodo", "4"}, {"TipoMediaMobile", "2"}}, 5);
+    HostedStudy* s = run.Add("MMO", {{"Periodo", "4"}, {"TipoMediaMobile", "2"}}, 5);
     run.Load(bars);
     const std::vector<double> before = s->lines[0].series->y;
     run.ReplaceLast(bars.back());
@@ -243,11 +243,11 @@ TEST(Incremental, UnchangedTickLeavesTheOutputAlone) {
 TEST(Incremental, TwoInstancesComputeIndependently) {
     const std::vector<Bar> bars = test::RandomBars(50, 3);
     StudyRunner both;
-    Study* a = both.Add("MMO", {{"Periodo", "5"}}, 5);
-    Study* b = both.Add("MMO", {{"Periodo", "9"}}, 5);
+    HostedStudy* a = both.Add("MMO", {{"Periodo", "5"}}, 5);
+    HostedStudy* b = both.Add("MMO", {{"Periodo", "9"}}, 5);
     both.Load(bars);
     StudyRunner alone;
-    Study* c = alone.Add("MMO", {{"Periodo", "9"}}, 5);
+    HostedStudy* c = alone.Add("MMO", {{"Periodo", "9"}}, 5);
     alone.Load(bars);
     ExpectSameLines(*b, *c);
     EXPECT_EQ(a->lines[0].series->Count(), 46u);
@@ -259,7 +259,7 @@ TEST(Incremental, NonFiniteValueDoesNotStick) {
     // must be what a fresh computation gives, not infinite or NaN for ever.
     std::vector<Bar> bars = test::RandomBars(20, 9);
     StudyRunner run;
-    Study* s = run.Add("MMO", {{"Periodo", "3"}}, 5);
+    HostedStudy* s = run.Add("MMO", {{"Periodo", "3"}}, 5);
     run.Load(bars);
     bars.back().close = 1.5e308;
     run.ReplaceLast(bars.back());
@@ -272,7 +272,7 @@ TEST(Incremental, NonFiniteValueDoesNotStick) {
     run.ReplaceLast(next);
     EXPECT_TRUE(std::isfinite(s->lines[0].series->y.back()));
     StudyRunner fresh;
-    Study* f = fresh.Add("MMO", {{"Periodo", "3"}}, 5);
+    HostedStudy* f = fresh.Add("MMO", {{"Periodo", "3"}}, 5);
     fresh.Load(bars);
     ExpectSameLines(*s, *f);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Runs studies of the real indicator library through the real host: a price study and a
 // volume study over a history, one study under test linked to them.
-#include "charts/study_host.h"
+#include "charts/studies/study_host.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -60,13 +60,13 @@ public:
           volume_(host_.AddStudy("VOL")) {}
 
     StudyHost& Host() { return host_; }
-    Study& Price() { return *price_; }
+    HostedStudy& Price() { return *price_; }
 
     // Adds study code with params, its input linked to the price series (or the volume
     // series when the type takes only volume) reading data-source code source (-1: the
     // type's default).
-    Study* Add(const std::string& code, const Params& params = {}, int source = -1) {
-        Study* s = host_.AddStudy(code);
+    HostedStudy* Add(const std::string& code, const Params& params = {}, int source = -1) {
+        HostedStudy* s = host_.AddStudy(code);
         EXPECT_NE(s, nullptr) << code;
         if (s == nullptr)
             return nullptr;
@@ -110,7 +110,7 @@ public:
         host_.RecalcSecurity(*price_, kRecalcLive);
     }
 
-    static const HostSeries& Line(const Study& s, const std::string& line_name) {
+    static const HostSeries& Line(const HostedStudy& s, const std::string& line_name) {
         for (const StudyLine& l : s.lines)
             if (l.line_name == line_name)
                 return *l.series;
@@ -120,7 +120,7 @@ public:
     }
 
     // The line's values by input index (its x is the input date 45000 + index).
-    static std::map<int, double> ByIndex(const Study& s, const std::string& line_name) {
+    static std::map<int, double> ByIndex(const HostedStudy& s, const std::string& line_name) {
         const HostSeries& l = Line(s, line_name);
         std::map<int, double> out;
         for (std::size_t i = 0; i < l.Count(); ++i)
@@ -130,8 +130,8 @@ public:
 
 private:
     StudyHost host_;
-    Study* price_;
-    Study* volume_;
+    HostedStudy* price_;
+    HostedStudy* volume_;
 };
 
 inline bool Near(double a, double b, double rel = 1e-9) {

@@ -90,7 +90,7 @@ TEST_F(TulipCompare, MovingAverages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tulip) + " " + std::to_string(c.period));
         StudyRunner run;
-        Study* s = run.Add(
+        HostedStudy* s = run.Add(
             "MMO", {{"Periodo", std::to_string(c.period)}, {"TipoMediaMobile", c.kind}}, c.source);
         run.Load(bars_);
         const auto ours = StudyRunner::ByIndex(*s, "LineaMA");
@@ -102,7 +102,7 @@ TEST_F(TulipCompare, MovingAverages) {
 
 TEST_F(TulipCompare, TypicalPriceSource) {
     StudyRunner run;
-    Study* s = run.Add("MMO", {{"Periodo", "14"}}, 6);
+    HostedStudy* s = run.Add("MMO", {{"Periodo", "14"}}, 6);
     run.Load(bars_);
     const auto typ = RunTulip(
         "typprice",
@@ -113,7 +113,7 @@ TEST_F(TulipCompare, TypicalPriceSource) {
 
 TEST_F(TulipCompare, BollingerBands) {
     StudyRunner run;
-    Study* s = run.Add("BOL", {{"Periodo", "20"}, {"Periodo2", "2.5"}}, 5);
+    HostedStudy* s = run.Add("BOL", {{"Periodo", "20"}, {"Periodo2", "2.5"}}, 5);
     run.Load(bars_);
     const Reference ref = RunTulip("bbands", {Column(bars_, &Bar::close)}, {20, 2.5});
     EXPECT_EQ(Compare(StudyRunner::ByIndex(*s, "Lower"), ref, 0), 381);
@@ -125,7 +125,8 @@ TEST_F(TulipCompare, Macd) {
     // Tulip replaces the factors of the 12/26 pair by 0.15 / 0.075; other pairs use
     // 2 / (n + 1) as the library does.
     StudyRunner run;
-    Study* s = run.Add("MAC", {{"Periodo", "13"}, {"Periodo2", "5"}, {"PeriodoSegnale", "4"}}, 5);
+    HostedStudy* s =
+        run.Add("MAC", {{"Periodo", "13"}, {"Periodo2", "5"}, {"PeriodoSegnale", "4"}}, 5);
     run.Load(bars_);
     const Reference ref = RunTulip("macd", {Column(bars_, &Bar::close)}, {5, 13, 4});
     EXPECT_EQ(Compare(StudyRunner::ByIndex(*s, "MACD"), ref, 0), 388);
@@ -137,7 +138,7 @@ TEST_F(TulipCompare, PriceOscillatorInPointsAndPercent) {
     for (const char* method : {"0", "1"}) {
         SCOPED_TRACE(method);
         StudyRunner run;
-        Study* s = run.Add(
+        HostedStudy* s = run.Add(
             "P_O",
             {{"Periodo", "6"}, {"Periodo2", "19"}, {"Metodo", method}, {"TipoMediaMobile", "1"}},
             5);
@@ -150,7 +151,7 @@ TEST_F(TulipCompare, PriceOscillatorInPointsAndPercent) {
 
 TEST_F(TulipCompare, VolumeOscillatorInPercent) {
     StudyRunner run;
-    Study* s = run.Add("V_O", {{"Periodo", "5"}, {"Periodo2", "20"}, {"Metodo", "1"}});
+    HostedStudy* s = run.Add("V_O", {{"Periodo", "5"}, {"Periodo2", "20"}, {"Metodo", "1"}});
     run.Load(bars_);
     const Reference ref = RunTulip("vosc", {Column(bars_, &Bar::volume)}, {5, 20});
     EXPECT_EQ(Compare(StudyRunner::ByIndex(*s, "LineaVO"), ref, 0), 381);
@@ -161,7 +162,7 @@ TEST_F(TulipCompare, Trix) {
     // triple average (a rate of change), Tulip by the new one: t = (e3 - p) / e3 * 100
     // gives ours as (1 / (1 - t / 100) - 1) * 100.
     StudyRunner run;
-    Study* s = run.Add("TRI", {{"Periodo", "7"}}, 5);
+    HostedStudy* s = run.Add("TRI", {{"Periodo", "7"}}, 5);
     run.Load(bars_);
     const Reference ref = RunTulip("trix", {Column(bars_, &Bar::close)}, {7});
     const auto ours = StudyRunner::ByIndex(*s, "LineaTRIX");
@@ -174,7 +175,7 @@ TEST_F(TulipCompare, LinearRegressionEnds) {
     // Tulip's regression over a window as long as the series gives the fitted value at
     // the last point and the slope (x one apart, as the daily dates here).
     StudyRunner run;
-    Study* s = run.Add("LRL");
+    HostedStudy* s = run.Add("LRL");
     run.Load(bars_);
     const std::vector<double> y = Column(bars_, &Bar::average);
     const Reference fit = RunTulip("linreg", {y}, {400});
@@ -201,7 +202,7 @@ TEST_F(TulipCompare, RelativeStrengthIndex) {
     // Wilder averages are Tulip's.
     for (int n : {2, 14}) {
         StudyRunner run;
-        Study* s = run.Add("RSI", {{"Periodo", std::to_string(n)}}, 5);
+        HostedStudy* s = run.Add("RSI", {{"Periodo", std::to_string(n)}}, 5);
         run.Load(bars_);
         const auto ours = StudyRunner::ByIndex(*s, "LineaRSI");
         EXPECT_EQ(ours.begin()->first, n - 1);
@@ -213,8 +214,8 @@ TEST_F(TulipCompare, RelativeStrengthIndex) {
 TEST_F(TulipCompare, FastStochasticAndWilliamsR) {
     // With a slowing of 1 %K is the fast stochastic; %D its simple average.
     StudyRunner run;
-    Study* s = run.Add("STO", {{"Periodo", "9"}, {"Lentezza", "1"}, {"PeriodoSegnale", "4"}});
-    Study* w = run.Add("WR", {{"Periodo", "11"}});
+    HostedStudy* s = run.Add("STO", {{"Periodo", "9"}, {"Lentezza", "1"}, {"PeriodoSegnale", "4"}});
+    HostedStudy* w = run.Add("WR", {{"Periodo", "11"}});
     run.Load(bars_);
     const Reference ref = RunTulip("stoch", Hlc(bars_), {9, 1, 4});
     EXPECT_EQ(Compare(StudyRunner::ByIndex(*s, "Linea"), ref, 0), From(11));
@@ -225,7 +226,7 @@ TEST_F(TulipCompare, FastStochasticAndWilliamsR) {
 
 TEST_F(TulipCompare, CommodityChannelIndex) {
     StudyRunner run;
-    Study* s = run.Add("CCI", {{"Periodo", "14"}});
+    HostedStudy* s = run.Add("CCI", {{"Periodo", "14"}});
     run.Load(bars_);
     const auto ours = StudyRunner::ByIndex(*s, "LineaCCI");
     EXPECT_EQ(ours.begin()->first, 13);
@@ -234,10 +235,10 @@ TEST_F(TulipCompare, CommodityChannelIndex) {
 
 TEST_F(TulipCompare, MomentumAndRatesOfChange) {
     StudyRunner run;
-    Study* mom = run.Add("MOM", {{"Periodo", "10"}}, 5);
-    Study* points = run.Add("ROC", {{"Periodo", "7"}}, 5);
-    Study* percent = run.Add("ROC", {{"Periodo", "7"}, {"Metodo", "1"}}, 3);
-    Study* volume = run.Add("VOC", {{"Periodo", "5"}, {"Metodo", "1"}});
+    HostedStudy* mom = run.Add("MOM", {{"Periodo", "10"}}, 5);
+    HostedStudy* points = run.Add("ROC", {{"Periodo", "7"}}, 5);
+    HostedStudy* percent = run.Add("ROC", {{"Periodo", "7"}, {"Metodo", "1"}}, 3);
+    HostedStudy* volume = run.Add("VOC", {{"Periodo", "5"}, {"Metodo", "1"}});
     run.Load(bars_);
     const auto close = Column(bars_, &Bar::close);
     auto percent_of = [](double r) { return r * 100; };
@@ -259,7 +260,7 @@ TEST_F(TulipCompare, AverageTrueRange) {
     // the difference (H0 - L0) / N then decays by (N - 1) / N a point.
     const int n = 9;
     StudyRunner run;
-    Study* s = run.Add("ATR", {{"Periodo", std::to_string(n)}});
+    HostedStudy* s = run.Add("ATR", {{"Periodo", std::to_string(n)}});
     run.Load(bars_);
     const auto ours = StudyRunner::ByIndex(*s, "LineaATR");
     const Reference ref = RunTulip("atr", Hlc(bars_), {double(n)});
@@ -281,7 +282,7 @@ TEST_F(TulipCompare, DirectionalIndexFromTulipMovements) {
     // Wilder's decay from N + 2; ADX the sum of DX values over N from index 2N.
     const int n = 6;
     StudyRunner run;
-    Study* s = run.Add("ADX", {{"Periodo", std::to_string(n)}});
+    HostedStudy* s = run.Add("ADX", {{"Periodo", std::to_string(n)}});
     run.Load(bars_);
     const Reference tr = RunTulip("tr", Hlc(bars_), {});
     const Reference dm = RunTulip("dm", {Column(bars_, &Bar::high), Column(bars_, &Bar::low)}, {1});
@@ -320,9 +321,9 @@ TEST_F(TulipCompare, DirectionalIndexFromTulipMovements) {
 
 TEST_F(TulipCompare, VerticalHorizontalFilterChaikinAndMassIndex) {
     StudyRunner run;
-    Study* vhf = run.Add("VHF", {{"Periodo", "12"}}, 5);
-    Study* ck = run.Add("CK", {{"Periodo", "10"}, {"RateOfChange", "10"}});
-    Study* mi = run.Add("MI", {{"Periodo", "25"}});
+    HostedStudy* vhf = run.Add("VHF", {{"Periodo", "12"}}, 5);
+    HostedStudy* ck = run.Add("CK", {{"Periodo", "10"}, {"RateOfChange", "10"}});
+    HostedStudy* mi = run.Add("MI", {{"Periodo", "25"}});
     run.Load(bars_);
     // The library's range spans the N + 1 values whose N moves it sums; Tulip's vhf spans
     // N values. Built from Tulip's max, min, mom and sum instead.
@@ -352,12 +353,12 @@ TEST_F(TulipCompare, VerticalHorizontalFilterChaikinAndMassIndex) {
 
 TEST_F(TulipCompare, VolumeFlow) {
     StudyRunner run;
-    Study* obv = run.Add("OBV", {}, 5);
-    Study* ad = run.Add("A_D");
-    Study* wad = run.Add("WAD");
-    Study* pvi = run.Add("PVI", {}, 5);
-    Study* nvi = run.Add("NVI", {}, 5);
-    Study* mfi = run.Add("MFI", {{"Periodo", "14"}});
+    HostedStudy* obv = run.Add("OBV", {}, 5);
+    HostedStudy* ad = run.Add("A_D");
+    HostedStudy* wad = run.Add("WAD");
+    HostedStudy* pvi = run.Add("PVI", {}, 5);
+    HostedStudy* nvi = run.Add("NVI", {}, 5);
+    HostedStudy* mfi = run.Add("MFI", {{"Periodo", "14"}});
     run.Load(bars_);
     const auto close = Column(bars_, &Bar::close);
     const auto volume = Column(bars_, &Bar::volume);

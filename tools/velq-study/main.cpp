@@ -1,8 +1,8 @@
 // velq-study: runs a registered study from the real plug-ins through the study host on a
 // price history in CSV and prints its lines as CSV; or lists the registered types.
 #include "base/numbers.h"
-#include "charts/fixed_text.h"
-#include "charts/study_host.h"
+#include "charts/studies/fixed_text.h"
+#include "charts/studies/study_host.h"
 #include "ohlcv_csv.h"
 
 #include <cstdio>
@@ -252,11 +252,12 @@ int main(int argc, char** argv) {
     StudyHostOptions options;
     options.time_is_date = !compact;
     StudyHost host(types, options);
-    Study* price = host.AddStudy("SEC");
-    Study* volume = host.AddStudy("VOL");
+    HostedStudy* price = host.AddStudy("SEC");
+    HostedStudy* volume = host.AddStudy("VOL");
     if (price == nullptr || volume == nullptr)
         return Fail("the price and volume studies (SEC, VOL) are not registered");
-    Study* study = type->Record.IsSecurity ? (code == "VOL" ? volume : price) : host.AddStudy(code);
+    HostedStudy* study =
+        type->Record.IsSecurity ? (code == "VOL" ? volume : price) : host.AddStudy(code);
     if (study == nullptr)
         return Fail("cannot create study " + code);
 

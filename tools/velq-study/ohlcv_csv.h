@@ -1,6 +1,6 @@
 #pragma once
 // Reading a price history from CSV text (one bar per line) for the study tool.
-#include "charts/security_data.h"
+#include "charts/history/bar.h"
 
 #include <cstddef>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "base/atomic_file.h"
 #include "base/cp1252.h"
-#include "charts/chart_export.h"
-#include "charts/chart_navigation.h"
-#include "charts/chart_period.h"
+#include "charts/export/chart_export.h"
+#include "charts/history/chart_period.h"
+#include "charts/model/chart_navigation.h"
 #include "charts/ui/form_grafico.h"
 #include "qtext/cp1252_qstring.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // What leaves a chart window: the data list panel, the exports of data and images, printing
 // and the clipboard. Created by TFormGrafico; adds its menus to the form's menu bar.
-#include "charts/data_list.h"
-#include "charts/study_host.h"
+#include "charts/export/data_list.h"
+#include "charts/studies/study_host.h"
 
 #include <QAbstractTableModel>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "charts/ui/chart_renderer.h"
 
-#include "charts/chart_navigation.h"
-#include "charts/point_figure_series.h"
-#include "charts/study_series.h"
+#include "charts/model/chart_navigation.h"
+#include "charts/model/point_figure_series.h"
+#include "charts/studies/study_series.h"
 
 #include <QImage>
 #include <QPaintEngine>

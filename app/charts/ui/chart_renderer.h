@@ -2,7 +2,7 @@
 // Paints the headless chart model with QPainter: pane frames, value and time axes, and the
 // series from their per-pixel-column reduction (line, candles, OHLC bars, histogram, area).
 // The same code paints a widget, an image, a printer page or an SVG file.
-#include "charts/chart_model.h"
+#include "charts/model/chart_model.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "charts/ui/form_grafico.h"
 
 #include "base/cp1252.h"
-#include "charts/chart_period.h"
-#include "charts/fixed_text.h"
+#include "charts/history/chart_period.h"
+#include "charts/studies/fixed_text.h"
 #include "charts/ui/chart_output.h"
 #include "qtext/cp1252_qstring.h"
 
@@ -29,7 +29,7 @@ TFormGrafico::TFormGrafico(TGrafInterface iface, QWidget* parent)
     : QMainWindow(parent), iface_(std::move(iface)), histories_(NextHandle()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     const double today = std::floor(iface_.Today ? iface_.Today() : 0);
-    histories_.Ranges = {today - iface_.IntradayDays, today, today - iface_.DailyDays, today};
+    histories_.ranges = {today - iface_.IntradayDays, today, today - iface_.DailyDays, today};
     histories_.SetPeriod(FindPeriod(iface_.Period) ? iface_.Period : kPeriodMinute);
 
     // Compact axis: a bar's x is its index.

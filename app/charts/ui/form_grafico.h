@@ -3,11 +3,11 @@
 // and the headless model, asks the service for data through the chart-data link, and
 // draws through the QPainter renderer: a cached series layer under an overlay for the
 // crosshair. Zoom (drag), scroll bar, period, representation and add-study menus.
-#include "charts/chart_builder.h"
-#include "charts/chart_data_link.h"
-#include "charts/chart_histories.h"
-#include "charts/chart_model.h"
-#include "charts/studio_manager.h"
+#include "charts/history/chart_data_link.h"
+#include "charts/history/chart_histories.h"
+#include "charts/model/chart_builder.h"
+#include "charts/model/chart_model.h"
+#include "charts/studies/studio_manager.h"
 #include "charts/ui/chart_renderer.h"
 
 #include <QImage>

@@ -2,14 +2,14 @@
 // series, the study menu and the general menu, the values hint, pane border drags, study
 // deletion, the axis modes and instruments dropped from a grid.
 #include "base/cp1252.h"
-#include "charts/chart_builder.h"
-#include "charts/chart_period.h"
-#include "charts/dropped_rows.h"
-#include "charts/pane_resize.h"
-#include "charts/series_picking.h"
+#include "charts/history/chart_period.h"
+#include "charts/history/dropped_rows.h"
+#include "charts/model/chart_builder.h"
+#include "charts/model/pane_resize.h"
+#include "charts/model/series_picking.h"
+#include "charts/model/values_hint.h"
 #include "charts/ui/chart_output.h"
 #include "charts/ui/form_grafico.h"
-#include "charts/values_hint.h"
 #include "qtext/cp1252_qstring.h"
 
 #include <QActionGroup>

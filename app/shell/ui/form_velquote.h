@@ -5,6 +5,7 @@
 // the user interface. Subsystems add their menus, tabs, windows and codes through
 // MainWindowPort (frame/ui/main_window_port.h); this class does not grow with them.
 #include "base/ini_file.h"
+#include "charts/ui/chart_windows.h"
 #include "diagnostics/connection_log.h"
 #include "frame/ui/main_window_port.h"
 #include "frame/ui/tab_strip.h"
@@ -20,7 +21,6 @@
 #include "shell/command_line.h"
 #include "shell/credential_store.h"
 #include "shell/macros.h"
-#include "shell/ui/chart_windows.h"
 #include "shell/ui/preferences_dialog.h"
 #include "tables/active_set_driver.h"
 #include "tables/session_table_port.h"

@@ -1,0 +1,60 @@
+#pragma once
+// TMyDataSet: one instrument's price history in a chart's period (bars, or single trades
+// for the tick-by-tick period), with the running sums of the live bar and the pending
+// trade of the quote feed. Plain C++; times are OLE dates.
+#include "charts/history/bar.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velq {
+
+class TMyDataSet {
+public:
+    // Upper bound on bars of one history: an answer cannot grow memory without limit.
+    static constexpr std::size_t kMaxBars = 8'000'000;
+    static constexpr std::size_t kGrowStep = 1024;
+
+    std::string Code;
+    std::string Description;
+    std::vector<double> X, XIndex, O, H, L, C, Y, V;
+    int Period = 0; // the period the bars are in
+
+    Bar LastValues;
+    double HighestHigh = 0, LowestLow = 0, HighestVolume = 0;
+    double PriceSum = 0;
+    double PriceCount = 0;
+    double RifPrec = 0;
+    bool NoVolume = false;
+    bool AllVolumesZero = true;
+    bool Complete = false;
+    bool Changed = false;
+    bool Reaggregate = false;
+
+    // The trade of the quote record being decoded.
+    double PendingPrice = 0, PendingQuantity = 0, PendingTime = 0;
+    bool Pending = false;
+    bool PendingTimeSet = false;
+
+    std::size_t Count() const { return X.size(); }
+    bool Empty() const { return X.empty(); }
+    Bar At(std::size_t i) const { return {X[i], O[i], H[i], L[i], C[i], V[i], Y[i]}; }
+
+    // Appends a bar at bar.time; false when the history is full.
+    bool AppendBar(const Bar& bar);
+    // Drops bars from index `from` to the end.
+    void Truncate(std::size_t from);
+    // Count, sums, extremes and flags reset; the allocated columns are kept.
+    void Clear();
+    void RefreshLastValues();
+    void RefreshExtremes();
+    void UpdateExtremes(double high, double low, double volume);
+
+private:
+    void Reserve(std::size_t n);
+};
+
+} // namespace velq

@@ -1,0 +1,147 @@
+#include "charts/history/security_data.h"
+
+#include <algorithm>
+
+namespace velq {
+
+Field FieldFromLetter(char letter) {
+    switch (letter) {
+    case 'X':
+    case 'x':
+        return Field::X;
+    case 'Y':
+    case 'y':
+        return Field::Y;
+    case 'O':
+    case 'o':
+        return Field::O;
+    case 'H':
+    case 'h':
+        return Field::H;
+    case 'L':
+    case 'l':
+        return Field::L;
+    case 'C':
+    case 'c':
+        return Field::C;
+    default:
+        return Field::V;
+    }
+}
+
+char FieldLetter(Field field) {
+    static constexpr char kLetters[] = {'X', 'Y', 'O', 'H', 'L', 'C', 'V'};
+    return kLetters[static_cast<int>(field)];
+}
+
+void SecurityData::Append(const Bar& bar) {
+    x_.push_back(bar.time);
+    y_.push_back(bar.average);
+    o_.push_back(bar.open);
+    h_.push_back(bar.high);
+    l_.push_back(bar.low);
+    c_.push_back(bar.close);
+    v_.push_back(bar.volume);
+    // New points of an override column start as their raw values until written.
+    static constexpr Field kOverridable[] = {Field::Y, Field::O, Field::H, Field::L, Field::C};
+    for (Field f : kOverridable)
+        if (auto& column = overrides_[OverrideIndex(f)])
+            column->push_back(Column(f).back());
+    dirty_from_ = std::min(dirty_from_, x_.size() - 1);
+}
+
+bool SecurityData::ReplaceLast(const Bar& bar) {
+    if (x_.empty())
+        return false;
+    const std::size_t i = x_.size() - 1;
+    x_[i] = bar.time;
+    y_[i] = bar.average;
+    o_[i] = bar.open;
+    h_[i] = bar.high;
+    l_[i] = bar.low;
+    c_[i] = bar.close;
+    v_[i] = bar.volume;
+    dirty_from_ = std::min(dirty_from_, i);
+    return true;
+}
+
+Bar SecurityData::BarAt(std::size_t i) const {
+    return Bar{x_[i], o_[i], h_[i], l_[i], c_[i], v_[i], y_[i]};
+}
+
+const std::vector<double>& SecurityData::Column(Field field) const {
+    switch (field) {
+    case Field::X:
+        return x_;
+    case Field::Y:
+        return y_;
+    case Field::O:
+        return o_;
+    case Field::H:
+        return h_;
+    case Field::L:
+        return l_;
+    case Field::C:
+        return c_;
+    case Field::V:
+        break;
+    }
+    return v_;
+}
+
+int SecurityData::OverrideIndex(Field field) {
+    switch (field) {
+    case Field::Y:
+        return 0;
+    case Field::O:
+        return 1;
+    case Field::H:
+        return 2;
+    case Field::L:
+        return 3;
+    case Field::C:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+const std::vector<double>& SecurityData::EffectiveColumn(Field field) const {
+    const int k = OverrideIndex(field);
+    if (k >= 0 && overrides_[k])
+        return *overrides_[k];
+    return Column(field);
+}
+
+double SecurityData::Effective(Field field, std::size_t index) const {
+    return EffectiveColumn(field)[index];
+}
+
+bool SecurityData::SetOverride(Field field, std::size_t index, double value) {
+    const int k = OverrideIndex(field);
+    if (k < 0 || index >= x_.size())
+        return false;
+    auto& column = overrides_[k];
+    if (!column)
+        column = Column(field);
+    (*column)[index] = value;
+    override_last_[k] = value;
+    lowest_override_ = std::min(lowest_override_, value);
+    dirty_from_ = std::min(dirty_from_, index);
+    return true;
+}
+
+void SecurityData::ClearOverrides() {
+    for (auto& column : overrides_)
+        column.reset();
+    lowest_override_ = 1.7e308;
+    dirty_from_ = 0;
+}
+
+std::size_t SecurityData::TakeDirtyFrom() {
+    const std::size_t from = dirty_from_;
+    dirty_from_ = x_.size();
+    return from;
+}
+
+} // namespace velq

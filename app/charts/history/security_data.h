@@ -1,0 +1,54 @@
+#pragma once
+// A security's price history as the study host holds it: raw columns from the data
+// feed plus the override columns that a security study may write over them.
+#include "charts/history/bar.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velq {
+
+// Field letters of the study ABI. Any letter other than X Y O H L C selects the volume.
+enum class Field { X, Y, O, H, L, C, V };
+Field FieldFromLetter(char letter);
+char FieldLetter(Field field);
+
+class SecurityData {
+public:
+    std::string code;
+    std::string description;
+    std::optional<double> previous_reference; // GetRifPrec
+
+    std::size_t Count() const { return x_.size(); }
+    void Append(const Bar& bar);
+    // Replaces the values of the last bar (a live tick); false when there is none.
+    bool ReplaceLast(const Bar& bar);
+    Bar BarAt(std::size_t index) const;
+
+    // Raw column value (X is the bar time).
+    double Raw(Field field, std::size_t index) const { return Column(field)[index]; }
+    // What other studies read: the override column when one was written, else raw.
+    double Effective(Field field, std::size_t index) const;
+    const std::vector<double>& Column(Field field) const;
+    const std::vector<double>& EffectiveColumn(Field field) const;
+
+    // Writes an override value (Y O H L C only); false for another field or a bad index.
+    bool SetOverride(Field field, std::size_t index, double value);
+    void ClearOverrides();
+    double LowestOverride() const { return lowest_override_; }
+    // Lowest index whose shown values changed since the last TakeDirtyFrom.
+    std::size_t TakeDirtyFrom();
+
+private:
+    static int OverrideIndex(Field field);
+    std::vector<double> x_, y_, o_, h_, l_, c_, v_;
+    std::array<std::optional<std::vector<double>>, 5> overrides_;
+    std::array<double, 5> override_last_{};
+    double lowest_override_ = 1.7e308;
+    std::size_t dirty_from_ = 0;
+};
+
+} // namespace velq
