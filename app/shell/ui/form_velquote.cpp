@@ -97,16 +97,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     resize(1000, 650);
     BuildMenus();
     BuildFrame();
-    TableWorkspace::Setup tables;
-    tables.port = table_port_.get();
-    tables.quotes = &quotes.Sinks();
-    tables.prog_dir = f.prog_dir;
-    tables.log = [this](const std::string& kind, const std::string& text) {
-        log_.LogEvent(kind, text);
-    };
-    tables_ = std::make_unique<TableWorkspace>(*this, std::move(tables));
-    AddWorkspace(tables_.get());
-    BuildChartSide();
+    BuildWorkspaces();
     panel_state_ = new QLabel(QStringLiteral("Disconnesso"), this);
     panel_second_ = new QLabel(QStringLiteral("Disconnesso"), this);
     panel_message_ = new QLabel(this);
@@ -137,6 +128,55 @@ void TFormVelquote::BuildMenus() {
     file->addSeparator();
     file->addAction(QStringLiteral("&Esci"), this, [this] { close(); });
     menus_[static_cast<std::size_t>(MenuSlot::File)] = file;
+}
+
+// Each subsystem's workspace, and the few links between them.
+void TFormVelquote::BuildWorkspaces() {
+    QuoteFeed& quotes = main_handler_->Quotes();
+    TableWorkspace::Setup tables;
+    tables.port = table_port_.get();
+    tables.quotes = &quotes.Sinks();
+    tables.prog_dir = options_.folders.prog_dir;
+    tables.log = [this](const std::string& kind, const std::string& text) {
+        log_.LogEvent(kind, text);
+    };
+    tables_ = std::make_unique<TableWorkspace>(*this, std::move(tables));
+    AddWorkspace(tables_.get());
+
+    ChartWindows::Setup charts;
+    charts.dispatcher = &dispatcher_;
+    charts.quotes = &quotes.Sinks();
+    charts.send = [this](std::string_view line) {
+        if (!session_->StartupDone())
+            return false;
+        session_->SendLine(line);
+        return true;
+    };
+    charts.prog_dir = options_.folders.prog_dir;
+    charts.monitor = [this](const std::string& line) { log_.LogEvent("GRAF", line); };
+    charts.load_messages = [this](const std::vector<std::string>& messages) {
+        for (const std::string& m : messages) {
+            log_.LogEvent("ERR", m);
+            ShowServerMessage(m);
+        }
+    };
+    charts.current_instrument = [this](std::string& code, std::string& description) {
+        return tables_->CurrentInstrument(code, description);
+    };
+    charts.advanced = ini_.ReadBool("Grafici", "ModalitaAvanzata", false);
+    charts.ts_date_time_format = ini_.ReadString("Main", "TSDateTimeFormat", "");
+    charts.decimal = quotes.Formatter().decimal_separator();
+    charts.thousands = quotes.Formatter().thousands_separator();
+    charts_ = std::make_unique<ChartWorkspace>(*this, std::move(charts));
+    AddWorkspace(charts_.get());
+
+    // A grid row opens its chart; the chart command follows the main grid's selection.
+    connect(tables_.get(), &TableWorkspace::chartRequested, charts_.get(),
+            [this](const std::string& code, const std::string& description) {
+                charts_->OpenChart(code, description);
+            });
+    connect(tables_.get(), &TableWorkspace::selectionChanged, charts_.get(),
+            &ChartWorkspace::SetChartCommandEnabled);
 }
 
 // The central tab strip with its pages, and the menus subsystems fill.
@@ -517,7 +557,7 @@ TFormGrafico* TFormVelquote::OpenChartOfRow(int row) {
     std::string code, description;
     if (!tables_->RowInstrument(row, code, description))
         return nullptr;
-    return OpenChart(code, description);
+    return charts_->OpenChart(code, description);
 }
 
 // ---- close and restart ----------------------------------------------------------------

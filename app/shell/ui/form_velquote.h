@@ -5,7 +5,7 @@
 // the user interface. Subsystems add their menus, tabs, windows and codes through
 // MainWindowPort (frame/ui/main_window_port.h); this class does not grow with them.
 #include "base/ini_file.h"
-#include "charts/ui/chart_windows.h"
+#include "charts/ui/chart_workspace.h"
 #include "diagnostics/connection_log.h"
 #include "frame/ui/main_window_port.h"
 #include "frame/ui/tab_strip.h"
@@ -83,9 +83,8 @@ public:
     // right-click fell on an instrument.
     void AbilitaPulsantiGiusti(bool banner_instrument = false);
     // Charts: the open chart windows; opening the chart of a main-grid row.
-    ChartWindows& Charts() { return *charts_; }
+    ChartWindows& Charts() { return charts_->Windows(); }
     TFormGrafico* OpenChartOfRow(int row);
-    TFormGrafico* OpenChart(const std::string& code, const std::string& description);
 
     // StatusMessage: the last status panel, and the splash's line when `splash` is set.
     void StatusMessage(const std::string& text, bool splash) override;
@@ -140,6 +139,7 @@ private:
     void WriteMainBool(const char* key, bool value);
 
     void BuildFrame();
+    void BuildWorkspaces();
     void AddWorkspace(Workspace* workspace) { workspaces_.push_back(workspace); }
 
     Options options_;
@@ -180,11 +180,7 @@ private:
     std::unique_ptr<SessionTablePort> table_port_;
     std::unique_ptr<ActiveSetDriver> active_set_;
     std::unique_ptr<TableWorkspace> tables_;
-
-    // Charts (form_velquote_charts.cpp).
-    void BuildChartSide();
-    std::unique_ptr<ChartWindows> charts_;
-    QAction* chart_action_ = nullptr;
+    std::unique_ptr<ChartWorkspace> charts_;
 };
 
 } // namespace velq

@@ -1,0 +1,41 @@
+#include "charts/ui/chart_workspace.h"
+
+#include "charts/ui/form_grafico.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace velq {
+
+ChartWorkspace::ChartWorkspace(MainWindowPort& main, ChartWindows::Setup setup)
+    : main_(main), windows_(setup), current_instrument_(setup.current_instrument) {
+    main_.AddCodeSource(CodeInterest::Watched, [this](std::vector<std::string>& codes) {
+        const std::vector<std::string> watched = windows_.WatchedCodes();
+        codes.insert(codes.end(), watched.begin(), watched.end());
+    });
+    chart_action_ =
+        main_.Menu(MenuSlot::Grafici)->addAction(QStringLiteral("&Grafico"), this, [this] {
+            std::string code, description;
+            if (current_instrument_ && current_instrument_(code, description))
+                OpenChart(code, description);
+        });
+    chart_action_->setObjectName(QStringLiteral("ActionGrafico"));
+    chart_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    chart_action_->setEnabled(false);
+}
+
+ChartWorkspace::~ChartWorkspace() = default;
+
+TFormGrafico* ChartWorkspace::OpenChart(const std::string& code, const std::string& description) {
+    windows_.SetDataFolder(main_.UserDir());
+    TFormGrafico* form = windows_.Open(code, description);
+    if (form == nullptr)
+        main_.StatusMessage("Impossibile aprire il grafico di " + code, false);
+    return form;
+}
+
+void ChartWorkspace::SetChartCommandEnabled(bool enabled) {
+    chart_action_->setEnabled(enabled);
+}
+
+} // namespace velq
