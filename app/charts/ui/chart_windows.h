@@ -1,5 +1,5 @@
 #pragma once
-// The chart side that the main window plugs in: loads the study types once, owns the chart-data
+// The chart windows of the program: loads the study types once, owns the chart-data
 // link and the live-trade path from the session's quote feed, and keeps the open chart windows (one
 // per instrument; opening an instrument that has a window brings it to the front).
 #include "charts/history/chart_quote_feed.h"
