@@ -7,7 +7,7 @@ namespace velq {
 // The row rules' cell store: straight into the cells of the code's rows.
 class TableQuoteSink::Cells {
 public:
-    Cells(const TableQuoteSink& sink, TableRows& rows, const CodeRows& code)
+    Cells(const TableQuoteSink& sink, TableRows& rows, CodeRows& code)
         : sink_(sink), rows_(rows), code_(code) {}
 
     void SetCell(QuoteColumn column, int column_index, const DisplayValue& value) {
@@ -27,7 +27,7 @@ public:
 private:
     const TableQuoteSink& sink_;
     TableRows& rows_;
-    const CodeRows& code_;
+    CodeRows& code_;
 };
 
 TableQuoteSink::TableQuoteSink(TableRows& rows)

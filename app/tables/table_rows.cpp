@@ -9,7 +9,20 @@ const CellValue kEmptyCell;
 const QuoteFormatter kPlainFormatter;
 } // namespace
 
+CellValue* TableRow::OwnCell(int column) {
+    for (auto& [at, value] : own_)
+        if (at == column)
+            return &value;
+    return nullptr;
+}
+
+const CellValue* TableRow::OwnCell(int column) const {
+    return const_cast<TableRow*>(this)->OwnCell(column);
+}
+
 const CellValue& TableRow::Value(int column) const {
+    if (const CellValue* own = OwnCell(column))
+        return *own;
     if (column < 0 || static_cast<std::size_t>(column) >= cells.size())
         return kEmptyCell;
     return cells[static_cast<std::size_t>(column)];
@@ -90,8 +103,10 @@ void TableRows::Reindex() {
         rows_[i]->formatter_ = &formatter_;
         auto it = index_.find(rows_[i]->code);
         if (it == index_.end())
-            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code)}).first;
+            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code), {}})
+                     .first;
         it->second.positions.push_back(static_cast<int>(i));
+        rows_[i]->cells.code_ = &it->second;
     }
     std::erase_if(index_, [](const auto& entry) { return entry.second.positions.empty(); });
 }
@@ -103,6 +118,7 @@ void TableRows::Reset(std::vector<std::unique_ptr<TableRow>> rows) {
     for (auto& row : rows) {
         row->queued_ = false;
         row->dirty_.clear();
+        std::fill(row->dirty_bits_.begin(), row->dirty_bits_.end(), 0);
     }
     dirty_rows_.clear();
     rows_ = std::move(rows);
@@ -130,11 +146,12 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         row->index_ = static_cast<int>(rows_.size());
         auto it = index_.find(row->code);
         if (it == index_.end()) {
-            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code)}).first;
+            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}}).first;
         } else if (!it->second.positions.empty()) {
-            // The code is shown already: the new row starts with what the other one shows.
+            // The code is shown already: the new row starts with what the other one shows (its
+            // values are the code's already).
             const TableRow& shown = *rows_[static_cast<std::size_t>(it->second.positions[0])];
-            row->cells = shown.cells;
+            row->own_ = shown.own_;
             row->ticks = shown.ticks;
             row->ask = shown.ask;
             row->bid = shown.bid;
@@ -142,6 +159,7 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
             row->control_change_pct = shown.control_change_pct;
         }
         it->second.positions.push_back(row->index_);
+        row->cells.code_ = &it->second;
         Put(*row, special_.description, DisplayValue::OfText(entry.description));
         Put(*row, special_.code, DisplayValue::OfText(entry.code));
         last_valid_ = false; // a new code may now have rows
@@ -208,9 +226,31 @@ void TableRows::Move(std::vector<int> positions, int before) {
 void TableRows::Put(TableRow& row, int column, const DisplayValue& value) {
     if (column < 0)
         return;
-    if (row.cells.size() <= static_cast<std::size_t>(column))
-        row.cells.resize(static_cast<std::size_t>(column) + 1);
-    row.cells[static_cast<std::size_t>(column)].Assign(value);
+    if (CellValue* own = row.OwnCell(column)) {
+        own->Assign(value);
+        return;
+    }
+    row.own_.emplace_back(column, CellValue{});
+    row.own_.back().second.Assign(value);
+    if (!IsOwnColumn(column))
+        own_columns_.push_back(column);
+}
+
+bool TableRows::IsOwnColumn(int column) const {
+    return std::find(own_columns_.begin(), own_columns_.end(), column) != own_columns_.end();
+}
+
+bool TableRows::PutShared(CodeRows& code, std::size_t column, const DisplayValue& value) {
+    if (code.cells.size() <= column) {
+        if (value.format == DisplayFormat::Empty)
+            return false; // empty already
+        code.cells.resize(column + 1);
+    }
+    CellValue& cell = code.cells[column];
+    if (cell.Holds(value))
+        return false;
+    cell.Assign(value);
+    return true;
 }
 
 void TableRows::SetDescription(std::string_view code, std::string_view description) {
@@ -231,8 +271,14 @@ void TableRows::MarkDirty(TableRow& row, int column) {
     if (column < 0 || column > 0xFFFF)
         return;
     const auto c = static_cast<std::uint16_t>(column);
-    if (std::find(row.dirty_.begin(), row.dirty_.end(), c) == row.dirty_.end())
+    const std::size_t word = c / 64;
+    const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+    if (row.dirty_bits_.size() <= word)
+        row.dirty_bits_.resize(word + 1, 0);
+    if ((row.dirty_bits_[word] & bit) == 0) {
+        row.dirty_bits_[word] |= bit;
         row.dirty_.push_back(c);
+    }
     if (!row.queued_) {
         row.queued_ = true;
         const bool first = dirty_rows_.empty();
@@ -254,22 +300,36 @@ int TableRows::TickColumn(TickChannel channel) const {
     return -1;
 }
 
-void TableRows::SetValue(const CodeRows& code, int column, const DisplayValue& value) {
+void TableRows::SetValue(CodeRows& code, int column, const DisplayValue& value) {
     if (column < 0 || column > 0xFFFF)
         return;
     const auto at = static_cast<std::size_t>(column);
+    if (!IsOwnColumn(column)) {
+        // The common case: one value for every row of the code.
+        if (PutShared(code, at, value))
+            for (int position : code.positions)
+                MarkDirty(*rows_[static_cast<std::size_t>(position)], column);
+        return;
+    }
+    // A code or description column: rows that keep their own cell are written one by one.
+    bool shared_written = false;
+    bool shared_changed = false;
     for (int position : code.positions) {
         TableRow& row = *rows_[static_cast<std::size_t>(position)];
-        if (row.cells.size() <= at) {
-            if (value.format == DisplayFormat::Empty)
-                continue; // empty already
-            row.cells.resize(at + 1);
+        bool changed = false;
+        if (CellValue* own = row.OwnCell(column)) {
+            changed = !own->Holds(value);
+            if (changed)
+                own->Assign(value);
+        } else {
+            if (!shared_written) {
+                shared_written = true;
+                shared_changed = PutShared(code, at, value);
+            }
+            changed = shared_changed;
         }
-        CellValue& cell = row.cells[at];
-        if (cell.Holds(value))
-            continue;
-        cell.Assign(value);
-        MarkDirty(row, column);
+        if (changed)
+            MarkDirty(row, column);
     }
 }
 
@@ -314,7 +374,7 @@ void TableRows::SetChanges(const CodeRows& code, double change_pct, double contr
 }
 
 void TableRows::SetValue(std::string_view code, int column, const DisplayValue& value) {
-    if (const CodeRows* rows = FindCode(code))
+    if (CodeRows* rows = FindCode(code))
         SetValue(*rows, column, value);
 }
 
@@ -355,6 +415,8 @@ void TableRows::TakeDirty(const std::function<void(int row, int column)>& each) 
         row->queued_ = false;
         std::vector<std::uint16_t> columns;
         columns.swap(row->dirty_);
+        for (std::uint16_t column : columns)
+            row->dirty_bits_[column / 64] &= ~(std::uint64_t{1} << (column % 64));
         for (std::uint16_t column : columns)
             each(row->index_, column);
     }

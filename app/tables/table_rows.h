@@ -4,6 +4,10 @@
 // tick state, the figures of the histogram bars, and per instrument code the row rules' figures.
 // Each table view (the main grid, every detached window) has its own; the grid model shows it.
 // Changed cells are collected and handed out once per frame.
+//
+// Live values belong to the code, not the row: a code shown in several rows has its values
+// written and compared once, and every row of it reads them. Only the code and description
+// cells, which a row gets from its own entry, are kept per row.
 #include "quotes/code_key.h"
 #include "quotes/display_value.h"
 #include "quotes/quote_formatter.h"
@@ -54,10 +58,24 @@ struct CellValue {
     }
 };
 
+struct CodeRows;
+
+// The live values a row shows, by catalogue index (shorter means empty): its code's.
+class RowCells {
+public:
+    bool empty() const;
+    std::size_t size() const;
+    const CellValue& operator[](std::size_t column) const;
+
+private:
+    friend class TableRows;
+    const CodeRows* code_ = nullptr;
+};
+
 struct TableRow {
     std::string code;
     std::string description;
-    std::vector<CellValue> cells; // by catalogue index; shorter means empty
+    RowCells cells; // without the row's own code and description cells (see Value)
     std::array<TickState, kTickChannels> ticks{};
     double ask = 0, bid = 0; // last prices seen, for the tick direction
     double change_pct = 0, control_change_pct = 0;
@@ -72,18 +90,36 @@ struct TableRow {
 
 private:
     friend class TableRows;
+    // The row's own cell of `column`, null when the row reads its code's.
+    CellValue* OwnCell(int column);
+    const CellValue* OwnCell(int column) const;
+
     int index_ = -1;
     bool queued_ = false;              // in the dirty list
-    std::vector<std::uint16_t> dirty_; // catalogue indices changed since the last flush
+    std::vector<std::uint16_t> dirty_; // catalogue indices changed since the last flush, in order
+    std::vector<std::uint64_t> dirty_bits_; // the same as a set, for the membership test
     const QuoteFormatter* formatter_ = nullptr; // its table's
+    // Cells filled from the row's own entry (code, description): (catalogue index, value).
+    std::vector<std::pair<int, CellValue>> own_;
 };
 
-// The rows of one code in a table and the figures its row rules keep (net change, trend, ...),
-// shared by every row of the code.
+// The rows of one code in a table, the figures its row rules keep (net change, trend, ...) and
+// the live values its rows show.
 struct CodeRows {
     std::vector<int> positions;
     QuoteRowState state;
+    std::vector<CellValue> cells; // by catalogue index; shorter means empty
 };
+
+inline bool RowCells::empty() const {
+    return code_ == nullptr || code_->cells.empty();
+}
+inline std::size_t RowCells::size() const {
+    return code_ == nullptr ? 0 : code_->cells.size();
+}
+inline const CellValue& RowCells::operator[](std::size_t column) const {
+    return code_->cells[column];
+}
 
 // Told of structural changes (a Qt model maps them onto its begin/end calls) and of the
 // first cell change after a flush (so that it can schedule one).
@@ -162,7 +198,7 @@ public:
 
     // Live values for every row of a code. `column` is a catalogue index; a cell whose text
     // would not change is left alone (no repaint).
-    void SetValue(const CodeRows& code, int column, const DisplayValue& value);
+    void SetValue(CodeRows& code, int column, const DisplayValue& value);
     // A new ask or bid price (`channel` Ask or Bid): flashes the cell when it moved.
     void SetPrice(const CodeRows& code, TickChannel channel, double value);
     // The mark of a trade ('+', '=', '-', ' ') for the last-price cell's tick colour.
@@ -192,7 +228,11 @@ private:
     void Reindex();
     void Reset(std::vector<std::unique_ptr<TableRow>> rows);
     int TickColumn(TickChannel channel) const;
-    static void Put(TableRow& row, int column, const DisplayValue& value);
+    // A row's own cell (code, description).
+    void Put(TableRow& row, int column, const DisplayValue& value);
+    // The code's value of `column`; true when its text changed.
+    static bool PutShared(CodeRows& code, std::size_t column, const DisplayValue& value);
+    bool IsOwnColumn(int column) const;
 
     std::vector<std::unique_ptr<TableRow>> rows_;
     std::unordered_map<std::string, CodeRows, CodeKeyHash, CodeKeyEqual> index_;
@@ -202,6 +242,8 @@ private:
     std::string last_code_;
     CodeRows* last_rows_ = nullptr;
     std::vector<TableRow*> dirty_rows_;
+    // Every column some row keeps a cell of its own for (code and description: one or two).
+    std::vector<int> own_columns_;
     RowsObserver* observer_ = nullptr;
     SpecialColumns special_;
     int highlight_mode_ = 1;
