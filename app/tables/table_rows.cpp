@@ -5,7 +5,7 @@
 namespace velq {
 
 namespace {
-const CellValue kEmptyCell;
+const CellValue kEmptyCell{};
 const QuoteFormatter kPlainFormatter;
 } // namespace
 
@@ -56,25 +56,18 @@ void TableRows::SetFormatter(const QuoteFormatter& formatter) {
 }
 
 std::span<const int> TableRows::Find(std::string_view code) const {
-    const auto it = index_.find(code);
-    if (it == index_.end())
+    const CodeRows* rows = lookup_.Find(code);
+    if (rows == nullptr)
         return {};
-    return it->second.positions;
+    return rows->positions;
 }
 
 const CodeRows* TableRows::FindCode(std::string_view code) const {
-    const auto it = index_.find(code);
-    return it == index_.end() ? nullptr : &it->second;
+    return lookup_.Find(code);
 }
 
 CodeRows* TableRows::FindCode(std::string_view code) {
-    if (!last_valid_ || code != last_code_) {
-        const auto it = index_.find(code);
-        last_valid_ = true;
-        last_code_.assign(code);
-        last_rows_ = it == index_.end() ? nullptr : &it->second;
-    }
-    return last_rows_;
+    return lookup_.Find(code);
 }
 
 std::vector<InstrumentEntry> TableRows::Entries() const {
@@ -94,7 +87,6 @@ std::vector<std::string> TableRows::Codes(int first, int count) const {
 }
 
 void TableRows::Reindex() {
-    last_valid_ = false;
     // The figures of a code that stays (a sort, a move) are kept.
     for (auto& [code, entry] : index_)
         entry.positions.clear();
@@ -109,19 +101,17 @@ void TableRows::Reindex() {
         rows_[i]->cells.code_ = &it->second;
     }
     std::erase_if(index_, [](const auto& entry) { return entry.second.positions.empty(); });
+    lookup_.Clear();
+    for (auto& [code, entry] : index_)
+        lookup_.Insert(code, &entry);
 }
 
 void TableRows::Reset(std::vector<std::unique_ptr<TableRow>> rows) {
     if (observer_)
         observer_->RowsAboutToReset();
-    // A reset repaints everything: pending cell changes are moot.
-    for (auto& row : rows) {
-        row->queued_ = false;
-        row->dirty_.clear();
-        std::fill(row->dirty_bits_.begin(), row->dirty_bits_.end(), 0);
-    }
-    dirty_rows_.clear();
     rows_ = std::move(rows);
+    // A reset repaints everything: pending cell changes are moot.
+    ResetDirty();
     Reindex();
     if (observer_)
         observer_->RowsReset();
@@ -147,6 +137,7 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         auto it = index_.find(row->code);
         if (it == index_.end()) {
             it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}}).first;
+            lookup_.Insert(it->first, &it->second);
         } else if (!it->second.positions.empty()) {
             // The code is shown already: the new row starts with what the other one shows (its
             // values are the code's already).
@@ -162,9 +153,10 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         row->cells.code_ = &it->second;
         Put(*row, special_.description, DisplayValue::OfText(entry.description));
         Put(*row, special_.code, DisplayValue::OfText(entry.code));
-        last_valid_ = false; // a new code may now have rows
         rows_.push_back(std::move(row));
+        dirty_rank_.push_back(-1);
     }
+    dirty_bits_.resize(rows_.size() * dirty_words_, 0);
     if (observer_)
         observer_->RowsAppended();
 }
@@ -262,28 +254,42 @@ void TableRows::SetDescription(std::string_view code, std::string_view descripti
         row.description = std::string(description);
         if (special_.description >= 0) {
             Put(row, special_.description, DisplayValue::OfText(description));
-            MarkDirty(row, special_.description);
+            MarkDirty(position, special_.description);
         }
     }
 }
 
-void TableRows::MarkDirty(TableRow& row, int column) {
+void TableRows::ResetDirty() {
+    dirty_cells_.clear();
+    dirty_rank_.assign(rows_.size(), -1);
+    dirty_bits_.assign(rows_.size() * dirty_words_, 0);
+    dirty_rows_ = 0;
+}
+
+void TableRows::MarkDirty(int position, int column) {
     if (column < 0 || column > 0xFFFF)
         return;
-    const auto c = static_cast<std::uint16_t>(column);
-    const std::size_t word = c / 64;
-    const std::uint64_t bit = std::uint64_t{1} << (c % 64);
-    if (row.dirty_bits_.size() <= word)
-        row.dirty_bits_.resize(word + 1, 0);
-    if ((row.dirty_bits_[word] & bit) == 0) {
-        row.dirty_bits_[word] |= bit;
-        row.dirty_.push_back(c);
+    const auto c = static_cast<std::size_t>(column);
+    if (c / 64 >= dirty_words_) {
+        // A column past the words each row has: widen them all (once per new width).
+        const std::size_t words = c / 64 + 1;
+        std::vector<std::uint64_t> wider(rows_.size() * words, 0);
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            std::copy_n(dirty_bits_.begin() + static_cast<std::ptrdiff_t>(r * dirty_words_),
+                        dirty_words_, wider.begin() + static_cast<std::ptrdiff_t>(r * words));
+        dirty_bits_.swap(wider);
+        dirty_words_ = words;
     }
-    if (!row.queued_) {
-        row.queued_ = true;
-        const bool first = dirty_rows_.empty();
-        dirty_rows_.push_back(&row);
-        if (first && observer_)
+    const auto row = static_cast<std::size_t>(position);
+    std::uint64_t& word = dirty_bits_[row * dirty_words_ + c / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+    if ((word & bit) != 0)
+        return;
+    word |= bit;
+    dirty_cells_.emplace_back(position, static_cast<std::uint16_t>(c));
+    if (dirty_rank_[row] < 0) {
+        dirty_rank_[row] = dirty_rows_++;
+        if (dirty_rows_ == 1 && observer_)
             observer_->CellsDirty();
     }
 }
@@ -308,7 +314,7 @@ void TableRows::SetValue(CodeRows& code, int column, const DisplayValue& value) 
         // The common case: one value for every row of the code.
         if (PutShared(code, at, value))
             for (int position : code.positions)
-                MarkDirty(*rows_[static_cast<std::size_t>(position)], column);
+                MarkDirty(position, column);
         return;
     }
     // A code or description column: rows that keep their own cell are written one by one.
@@ -329,7 +335,7 @@ void TableRows::SetValue(CodeRows& code, int column, const DisplayValue& value) 
             changed = shared_changed;
         }
         if (changed)
-            MarkDirty(row, column);
+            MarkDirty(position, column);
     }
 }
 
@@ -343,7 +349,7 @@ void TableRows::SetPrice(const CodeRows& code, TickChannel channel, double value
         const TickState before = tick;
         ApplyPriceTick(tick, stored, value, highlight_mode_);
         if (!(tick == before))
-            MarkDirty(row, TickColumn(channel));
+            MarkDirty(position, TickColumn(channel));
     }
 }
 
@@ -354,7 +360,7 @@ void TableRows::SetLastMark(const CodeRows& code, char mark) {
         const TickState before = tick;
         ApplyLastMark(tick, mark, highlight_mode_);
         if (!(tick == before))
-            MarkDirty(row, special_.last);
+            MarkDirty(position, special_.last);
     }
 }
 
@@ -363,12 +369,12 @@ void TableRows::SetChanges(const CodeRows& code, double change_pct, double contr
         TableRow& row = *rows_[static_cast<std::size_t>(position)];
         if (row.change_pct != change_pct) {
             row.change_pct = change_pct;
-            MarkDirty(row, special_.change);
-            MarkDirty(row, special_.control_change); // its bar colour follows the change
+            MarkDirty(position, special_.change);
+            MarkDirty(position, special_.control_change); // its bar colour follows the change
         }
         if (row.control_change_pct != control_change_pct) {
             row.control_change_pct = control_change_pct;
-            MarkDirty(row, special_.control_change);
+            MarkDirty(position, special_.control_change);
         }
     }
 }
@@ -401,7 +407,7 @@ bool TableRows::FadeRows(int first, int count) {
         for (int c = 0; c < kTickChannels; ++c) {
             if (FadeStep(row.ticks[static_cast<std::size_t>(c)])) {
                 any = true;
-                MarkDirty(row, TickColumn(static_cast<TickChannel>(c)));
+                MarkDirty(i, TickColumn(static_cast<TickChannel>(c)));
             }
         }
     }
@@ -409,17 +415,31 @@ bool TableRows::FadeRows(int first, int count) {
 }
 
 void TableRows::TakeDirty(const std::function<void(int row, int column)>& each) {
-    std::vector<TableRow*> rows;
-    rows.swap(dirty_rows_);
-    for (TableRow* row : rows) {
-        row->queued_ = false;
-        std::vector<std::uint16_t> columns;
-        columns.swap(row->dirty_);
-        for (std::uint16_t column : columns)
-            row->dirty_bits_[column / 64] &= ~(std::uint64_t{1} << (column % 64));
-        for (std::uint16_t column : columns)
-            each(row->index_, column);
+    if (dirty_cells_.empty())
+        return;
+    // Row by row in the order the rows first changed, each row's cells in the order they did.
+    std::vector<std::pair<int, std::uint16_t>> cells;
+    cells.swap(dirty_cells_);
+    std::vector<std::size_t> start(static_cast<std::size_t>(dirty_rows_) + 1, 0);
+    for (const auto& [row, column] : cells)
+        ++start[static_cast<std::size_t>(dirty_rank_[static_cast<std::size_t>(row)]) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<std::pair<int, std::uint16_t>> ordered(cells.size());
+    for (const auto& cell : cells)
+        ordered[start[static_cast<std::size_t>(dirty_rank_[static_cast<std::size_t>(cell.first)])]++] =
+            cell;
+    // Forgotten before anyone is told: a change made while the cells are handed out comes
+    // with the next call.
+    for (const auto& [row, column] : cells) {
+        dirty_bits_[static_cast<std::size_t>(row) * dirty_words_ + column / 64] = 0;
+        dirty_rank_[static_cast<std::size_t>(row)] = -1;
     }
+    dirty_rows_ = 0;
+    dirty_cells_.swap(cells);
+    dirty_cells_.clear(); // keeps its room for the next frame
+    for (const auto& [row, column] : ordered)
+        each(row, column);
 }
 
 } // namespace velq

@@ -9,6 +9,7 @@
 // written and compared once, and every row of it reads them. Only the code and description
 // cells, which a row gets from its own entry, are kept per row.
 #include "quotes/code_key.h"
+#include "quotes/code_lookup.h"
 #include "quotes/display_value.h"
 #include "quotes/quote_formatter.h"
 #include "quotes/quote_row_state.h"
@@ -17,6 +18,7 @@
 #include "tables/tick_rules.h"
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,13 +30,32 @@
 
 namespace velq {
 
-// What a cell holds: a DisplayValue that owns its text.
+// What a cell holds: a DisplayValue that owns its text. Short texts (codes, times, dates, ISINs,
+// trend marks) are kept in the cell itself and longer ones on the heap, so that a cell takes 32
+// bytes and a code's cells stay close together in the cache.
 struct CellValue {
     double number = 0;
-    std::string text; // Text values: cp1252 bytes
     std::int8_t decimals = -1;
     DisplayFormat format = DisplayFormat::Empty;
 
+    CellValue() = default;
+    CellValue(const CellValue& other) { *this = other; }
+    CellValue& operator=(const CellValue& other) {
+        if (this != &other) {
+            number = other.number;
+            decimals = other.decimals;
+            format = other.format;
+            SetText(other.text());
+        }
+        return *this;
+    }
+    CellValue(CellValue&&) noexcept = default;
+    CellValue& operator=(CellValue&&) noexcept = default;
+
+    // Text values: cp1252 bytes; empty otherwise. Valid while the cell is not written again.
+    std::string_view text() const {
+        return long_text_ ? std::string_view(*long_text_) : std::string_view(short_, short_size_);
+    }
     // Valid while the cell is not written again.
     DisplayValue view() const {
         DisplayValue v;
@@ -42,20 +63,47 @@ struct CellValue {
         v.decimals = decimals;
         v.format = format;
         if (format == DisplayFormat::Text)
-            v.text = text;
+            v.text = text();
         return v;
     }
     // Whether `value` shows the same text as this cell, for any formatter.
-    bool Holds(const DisplayValue& value) const { return view().SameAs(value); }
+    bool Holds(const DisplayValue& value) const {
+        if (format != value.format)
+            return false;
+        switch (format) {
+        case DisplayFormat::Empty:
+            return true;
+        case DisplayFormat::Text:
+            return text() == value.text;
+        default:
+            return number == value.number; // as DisplayValue::SameAs
+        }
+    }
     void Assign(const DisplayValue& value) {
         number = value.number;
         decimals = value.decimals;
         format = value.format;
-        if (value.format == DisplayFormat::Text)
-            text.assign(value.text);
-        else
-            text.clear();
+        SetText(value.format == DisplayFormat::Text ? value.text : std::string_view());
     }
+
+private:
+    static constexpr std::size_t kShortText = 13;
+    void SetText(std::string_view text) {
+        if (text.size() <= kShortText) {
+            long_text_.reset();
+            if (!text.empty())
+                std::memcpy(short_, text.data(), text.size());
+            short_size_ = static_cast<std::uint8_t>(text.size());
+        } else if (long_text_) {
+            long_text_->assign(text);
+        } else {
+            long_text_ = std::make_unique<std::string>(text);
+        }
+    }
+
+    std::uint8_t short_size_ = 0;
+    char short_[kShortText] = {};
+    std::unique_ptr<std::string> long_text_; // set for texts longer than kShortText
 };
 
 struct CodeRows;
@@ -95,9 +143,6 @@ private:
     const CellValue* OwnCell(int column) const;
 
     int index_ = -1;
-    bool queued_ = false;              // in the dirty list
-    std::vector<std::uint16_t> dirty_; // catalogue indices changed since the last flush, in order
-    std::vector<std::uint64_t> dirty_bits_; // the same as a set, for the membership test
     const QuoteFormatter* formatter_ = nullptr; // its table's
     // Cells filled from the row's own entry (code, description): (catalogue index, value).
     std::vector<std::pair<int, CellValue>> own_;
@@ -221,10 +266,12 @@ public:
 
     // Hands out every changed cell once (row position, catalogue index) and forgets them.
     void TakeDirty(const std::function<void(int row, int column)>& each);
-    bool HasDirty() const { return !dirty_rows_.empty(); }
+    bool HasDirty() const { return !dirty_cells_.empty(); }
 
 private:
-    void MarkDirty(TableRow& row, int column);
+    void MarkDirty(int position, int column);
+    // Forgets every changed cell and sizes the change sets for the rows there are now.
+    void ResetDirty();
     void Reindex();
     void Reset(std::vector<std::unique_ptr<TableRow>> rows);
     int TickColumn(TickChannel channel) const;
@@ -236,12 +283,16 @@ private:
 
     std::vector<std::unique_ptr<TableRow>> rows_;
     std::unordered_map<std::string, CodeRows, CodeKeyHash, CodeKeyEqual> index_;
-    // The parts of a long record and a record's calls arrive for the same code: remember the
-    // last lookup (exact bytes) until the rows change.
-    bool last_valid_ = false;
-    std::string last_code_;
-    CodeRows* last_rows_ = nullptr;
-    std::vector<TableRow*> dirty_rows_;
+    // The entries of index_ for the lookup of every record.
+    CodeLookup<CodeRows> lookup_;
+    // Changed cells, kept by row position apart from the rows, so that marking one touches
+    // three small arrays: a bit per (row, column), the cells in the order they changed, and per
+    // row the order in which rows first changed (-1: unchanged), which TakeDirty follows.
+    std::size_t dirty_words_ = 1; // words of dirty_bits_ per row
+    std::vector<std::uint64_t> dirty_bits_;
+    std::vector<std::pair<int, std::uint16_t>> dirty_cells_;
+    std::vector<int> dirty_rank_;
+    int dirty_rows_ = 0;
     // Every column some row keeps a cell of its own for (code and description: one or two).
     std::vector<int> own_columns_;
     RowsObserver* observer_ = nullptr;
