@@ -224,25 +224,9 @@ void TableRows::Put(TableRow& row, int column, const DisplayValue& value) {
     }
     row.own_.emplace_back(column, CellValue{});
     row.own_.back().second.Assign(value);
-    if (!IsOwnColumn(column))
-        own_columns_.push_back(column);
-}
-
-bool TableRows::IsOwnColumn(int column) const {
-    return std::find(own_columns_.begin(), own_columns_.end(), column) != own_columns_.end();
-}
-
-bool TableRows::PutShared(CodeRows& code, std::size_t column, const DisplayValue& value) {
-    if (code.cells.size() <= column) {
-        if (value.format == DisplayFormat::Empty)
-            return false; // empty already
-        code.cells.resize(column + 1);
-    }
-    CellValue& cell = code.cells[column];
-    if (cell.Holds(value))
-        return false;
-    cell.Assign(value);
-    return true;
+    if (own_column_.size() <= static_cast<std::size_t>(column))
+        own_column_.resize(static_cast<std::size_t>(column) + 1, false);
+    own_column_[static_cast<std::size_t>(column)] = true;
 }
 
 void TableRows::SetDescription(std::string_view code, std::string_view description) {
@@ -266,32 +250,24 @@ void TableRows::ResetDirty() {
     dirty_rows_ = 0;
 }
 
-void TableRows::MarkDirty(int position, int column) {
+void TableRows::MarkDirtySlow(int position, int column) {
     if (column < 0 || column > 0xFFFF)
         return;
-    const auto c = static_cast<std::size_t>(column);
-    if (c / 64 >= dirty_words_) {
-        // A column past the words each row has: widen them all (once per new width).
-        const std::size_t words = c / 64 + 1;
-        std::vector<std::uint64_t> wider(rows_.size() * words, 0);
-        for (std::size_t r = 0; r < rows_.size(); ++r)
-            std::copy_n(dirty_bits_.begin() + static_cast<std::ptrdiff_t>(r * dirty_words_),
-                        dirty_words_, wider.begin() + static_cast<std::ptrdiff_t>(r * words));
-        dirty_bits_.swap(wider);
-        dirty_words_ = words;
-    }
-    const auto row = static_cast<std::size_t>(position);
-    std::uint64_t& word = dirty_bits_[row * dirty_words_ + c / 64];
-    const std::uint64_t bit = std::uint64_t{1} << (c % 64);
-    if ((word & bit) != 0)
-        return;
-    word |= bit;
-    dirty_cells_.emplace_back(position, static_cast<std::uint16_t>(c));
-    if (dirty_rank_[row] < 0) {
-        dirty_rank_[row] = dirty_rows_++;
-        if (dirty_rows_ == 1 && observer_)
-            observer_->CellsDirty();
-    }
+    // A column past the words each row has: widen them all (once per new width).
+    const std::size_t words = static_cast<std::size_t>(column) / 64 + 1;
+    std::vector<std::uint64_t> wider(rows_.size() * words, 0);
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        std::copy_n(dirty_bits_.begin() + static_cast<std::ptrdiff_t>(r * dirty_words_),
+                    dirty_words_, wider.begin() + static_cast<std::ptrdiff_t>(r * words));
+    dirty_bits_.swap(wider);
+    dirty_words_ = words;
+    MarkDirty(position, column);
+}
+
+void TableRows::FirstChangeOfRow(std::size_t row) {
+    dirty_rank_[row] = dirty_rows_++;
+    if (dirty_rows_ == 1 && observer_)
+        observer_->CellsDirty();
 }
 
 int TableRows::TickColumn(TickChannel channel) const {
@@ -306,18 +282,9 @@ int TableRows::TickColumn(TickChannel channel) const {
     return -1;
 }
 
-void TableRows::SetValue(CodeRows& code, int column, const DisplayValue& value) {
-    if (column < 0 || column > 0xFFFF)
-        return;
+// A code or description column: rows that keep their own cell are written one by one.
+void TableRows::SetOwnValue(CodeRows& code, int column, const DisplayValue& value) {
     const auto at = static_cast<std::size_t>(column);
-    if (!IsOwnColumn(column)) {
-        // The common case: one value for every row of the code.
-        if (PutShared(code, at, value))
-            for (int position : code.positions)
-                MarkDirty(position, column);
-        return;
-    }
-    // A code or description column: rows that keep their own cell are written one by one.
     bool shared_written = false;
     bool shared_changed = false;
     for (int position : code.positions) {

@@ -83,7 +83,8 @@ struct CellValue {
         number = value.number;
         decimals = value.decimals;
         format = value.format;
-        SetText(value.format == DisplayFormat::Text ? value.text : std::string_view());
+        if (value.format == DisplayFormat::Text || short_size_ != 0 || long_text_)
+            SetText(value.format == DisplayFormat::Text ? value.text : std::string_view());
     }
 
 private:
@@ -243,7 +244,18 @@ public:
 
     // Live values for every row of a code. `column` is a catalogue index; a cell whose text
     // would not change is left alone (no repaint).
-    void SetValue(CodeRows& code, int column, const DisplayValue& value);
+    void SetValue(CodeRows& code, int column, const DisplayValue& value) {
+        if (column < 0 || column > 0xFFFF)
+            return;
+        if (IsOwnColumn(column)) {
+            SetOwnValue(code, column, value);
+            return;
+        }
+        // The common case: one value for every row of the code.
+        if (PutShared(code, static_cast<std::size_t>(column), value))
+            for (int position : code.positions)
+                MarkDirty(position, column);
+    }
     // A new ask or bid price (`channel` Ask or Bid): flashes the cell when it moved.
     void SetPrice(const CodeRows& code, TickChannel channel, double value);
     // The mark of a trade ('+', '=', '-', ' ') for the last-price cell's tick colour.
@@ -269,7 +281,28 @@ public:
     bool HasDirty() const { return !dirty_cells_.empty(); }
 
 private:
-    void MarkDirty(int position, int column);
+    // Inline, as every written value of the quote path comes through here; the rare cases
+    // (a column past the change sets' width, a row's first change) go to MarkDirtySlow.
+    void MarkDirty(int position, int column) {
+        const auto c = static_cast<std::size_t>(column);
+        if (column < 0 || c / 64 >= dirty_words_) {
+            MarkDirtySlow(position, column);
+            return;
+        }
+        const auto row = static_cast<std::size_t>(position);
+        std::uint64_t& word = dirty_bits_[row * dirty_words_ + c / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+        if ((word & bit) != 0)
+            return;
+        word |= bit;
+        dirty_cells_.emplace_back(position, static_cast<std::uint16_t>(c));
+        if (dirty_rank_[row] < 0)
+            FirstChangeOfRow(row);
+    }
+    void MarkDirtySlow(int position, int column);
+    void FirstChangeOfRow(std::size_t row);
+    // SetValue for a column some row keeps its own cell of.
+    void SetOwnValue(CodeRows& code, int column, const DisplayValue& value);
     // Forgets every changed cell and sizes the change sets for the rows there are now.
     void ResetDirty();
     void Reindex();
@@ -278,8 +311,22 @@ private:
     // A row's own cell (code, description).
     void Put(TableRow& row, int column, const DisplayValue& value);
     // The code's value of `column`; true when its text changed.
-    static bool PutShared(CodeRows& code, std::size_t column, const DisplayValue& value);
-    bool IsOwnColumn(int column) const;
+    static bool PutShared(CodeRows& code, std::size_t column, const DisplayValue& value) {
+        if (code.cells.size() <= column) {
+            if (value.format == DisplayFormat::Empty)
+                return false; // empty already
+            code.cells.resize(column + 1);
+        }
+        CellValue& cell = code.cells[column];
+        if (cell.Holds(value))
+            return false;
+        cell.Assign(value);
+        return true;
+    }
+    bool IsOwnColumn(int column) const {
+        return static_cast<std::size_t>(column) < own_column_.size() &&
+               own_column_[static_cast<std::size_t>(column)];
+    }
 
     std::vector<std::unique_ptr<TableRow>> rows_;
     std::unordered_map<std::string, CodeRows, CodeKeyHash, CodeKeyEqual> index_;
@@ -294,7 +341,7 @@ private:
     std::vector<int> dirty_rank_;
     int dirty_rows_ = 0;
     // Every column some row keeps a cell of its own for (code and description: one or two).
-    std::vector<int> own_columns_;
+    std::vector<bool> own_column_; // by catalogue index
     RowsObserver* observer_ = nullptr;
     SpecialColumns special_;
     int highlight_mode_ = 1;
