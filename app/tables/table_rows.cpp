@@ -95,7 +95,7 @@ void TableRows::Reindex() {
         rows_[i]->formatter_ = &formatter_;
         auto it = index_.find(rows_[i]->code);
         if (it == index_.end())
-            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code), {}})
+            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code), {}, {}})
                      .first;
         it->second.positions.push_back(static_cast<int>(i));
         rows_[i]->cells.code_ = &it->second;
@@ -136,7 +136,7 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         row->index_ = static_cast<int>(rows_.size());
         auto it = index_.find(row->code);
         if (it == index_.end()) {
-            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}}).first;
+            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}, {}}).first;
             lookup_.Insert(it->first, &it->second);
         } else if (!it->second.positions.empty()) {
             // The code is shown already: the new row starts with what the other one shows (its
@@ -154,7 +154,6 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         Put(*row, special_.description, DisplayValue::OfText(entry.description));
         Put(*row, special_.code, DisplayValue::OfText(entry.code));
         rows_.push_back(std::move(row));
-        dirty_rank_.push_back(-1);
     }
     dirty_bits_.resize(rows_.size() * dirty_words_, 0);
     if (observer_)
@@ -244,30 +243,28 @@ void TableRows::SetDescription(std::string_view code, std::string_view descripti
 }
 
 void TableRows::ResetDirty() {
-    dirty_cells_.clear();
-    dirty_rank_.assign(rows_.size(), -1);
+    for (const DirtyMark& mark : dirty_marks_)
+        if (mark.code != nullptr)
+            std::fill(mark.code->changed.begin(), mark.code->changed.end(), 0);
+    dirty_marks_.clear();
     dirty_bits_.assign(rows_.size() * dirty_words_, 0);
-    dirty_rows_ = 0;
 }
 
 void TableRows::MarkDirtySlow(int position, int column) {
     if (column < 0 || column > 0xFFFF)
         return;
-    // A column past the words each row has: widen them all (once per new width).
-    const std::size_t words = static_cast<std::size_t>(column) / 64 + 1;
+    WidenDirty(static_cast<std::size_t>(column) / 64 + 1);
+    MarkDirty(position, column);
+}
+
+// A column past the words each row has: widen them all (once per new width).
+void TableRows::WidenDirty(std::size_t words) {
     std::vector<std::uint64_t> wider(rows_.size() * words, 0);
     for (std::size_t r = 0; r < rows_.size(); ++r)
         std::copy_n(dirty_bits_.begin() + static_cast<std::ptrdiff_t>(r * dirty_words_),
                     dirty_words_, wider.begin() + static_cast<std::ptrdiff_t>(r * words));
     dirty_bits_.swap(wider);
     dirty_words_ = words;
-    MarkDirty(position, column);
-}
-
-void TableRows::FirstChangeOfRow(std::size_t row) {
-    dirty_rank_[row] = dirty_rows_++;
-    if (dirty_rows_ == 1 && observer_)
-        observer_->CellsDirty();
 }
 
 int TableRows::TickColumn(TickChannel channel) const {
@@ -382,30 +379,39 @@ bool TableRows::FadeRows(int first, int count) {
 }
 
 void TableRows::TakeDirty(const std::function<void(int row, int column)>& each) {
-    if (dirty_cells_.empty())
+    if (dirty_marks_.empty())
         return;
-    // Row by row in the order the rows first changed, each row's cells in the order they did.
+    std::vector<DirtyMark> marks;
+    marks.swap(dirty_marks_);
+    // The cells in order, each once: a row's own mark set its bit when it was made, and a
+    // code's mark sets the bits of its rows here, skipping those marked (or handed out) already.
     std::vector<std::pair<int, std::uint16_t>> cells;
-    cells.swap(dirty_cells_);
-    std::vector<std::size_t> start(static_cast<std::size_t>(dirty_rows_) + 1, 0);
-    for (const auto& [row, column] : cells)
-        ++start[static_cast<std::size_t>(dirty_rank_[static_cast<std::size_t>(row)]) + 1];
-    for (std::size_t i = 1; i < start.size(); ++i)
-        start[i] += start[i - 1];
-    std::vector<std::pair<int, std::uint16_t>> ordered(cells.size());
-    for (const auto& cell : cells)
-        ordered[start[static_cast<std::size_t>(dirty_rank_[static_cast<std::size_t>(cell.first)])]++] =
-            cell;
+    cells.reserve(marks.size());
+    for (const DirtyMark& mark : marks) {
+        if (mark.code == nullptr) {
+            cells.emplace_back(mark.row, mark.column);
+            continue;
+        }
+        mark.code->changed[mark.column / 64] &= ~(std::uint64_t{1} << (mark.column % 64));
+        const std::size_t w = mark.column / 64;
+        if (w >= dirty_words_)
+            WidenDirty(w + 1);
+        const std::uint64_t bit = std::uint64_t{1} << (mark.column % 64);
+        for (int position : mark.code->positions) {
+            std::uint64_t& word = dirty_bits_[static_cast<std::size_t>(position) * dirty_words_ + w];
+            if ((word & bit) == 0) {
+                word |= bit;
+                cells.emplace_back(position, mark.column);
+            }
+        }
+    }
     // Forgotten before anyone is told: a change made while the cells are handed out comes
     // with the next call.
-    for (const auto& [row, column] : cells) {
+    for (const auto& [row, column] : cells)
         dirty_bits_[static_cast<std::size_t>(row) * dirty_words_ + column / 64] = 0;
-        dirty_rank_[static_cast<std::size_t>(row)] = -1;
-    }
-    dirty_rows_ = 0;
-    dirty_cells_.swap(cells);
-    dirty_cells_.clear(); // keeps its room for the next frame
-    for (const auto& [row, column] : ordered)
+    dirty_marks_.swap(marks);
+    dirty_marks_.clear(); // keeps its room for the next frame
+    for (const auto& [row, column] : cells)
         each(row, column);
 }
 

@@ -155,6 +155,8 @@ struct CodeRows {
     std::vector<int> positions;
     QuoteRowState state;
     std::vector<CellValue> cells; // by catalogue index; shorter means empty
+    // Columns whose value changed since the last flush (TableRows' change list has them).
+    std::vector<std::uint64_t> changed;
 };
 
 inline bool RowCells::empty() const {
@@ -251,10 +253,9 @@ public:
             SetOwnValue(code, column, value);
             return;
         }
-        // The common case: one value for every row of the code.
+        // The common case: one value for every row of the code, one mark for all of them.
         if (PutShared(code, static_cast<std::size_t>(column), value))
-            for (int position : code.positions)
-                MarkDirty(position, column);
+            MarkCodeDirty(code, static_cast<std::uint16_t>(column));
     }
     // A new ask or bid price (`channel` Ask or Bid): flashes the cell when it moved.
     void SetPrice(const CodeRows& code, TickChannel channel, double value);
@@ -276,31 +277,50 @@ public:
     // marked changed. True when any counter was above 0.
     bool FadeRows(int first, int count);
 
-    // Hands out every changed cell once (row position, catalogue index) and forgets them.
+    // Hands out every changed cell once (row position, catalogue index), in the order of the
+    // changes (a change of a code's value: its rows in table order), and forgets them.
     void TakeDirty(const std::function<void(int row, int column)>& each);
-    bool HasDirty() const { return !dirty_cells_.empty(); }
+    bool HasDirty() const { return !dirty_marks_.empty(); }
 
 private:
-    // Inline, as every written value of the quote path comes through here; the rare cases
-    // (a column past the change sets' width, a row's first change) go to MarkDirtySlow.
+    // A changed cell of one row (ticks, a row's own cell).
     void MarkDirty(int position, int column) {
         const auto c = static_cast<std::size_t>(column);
         if (column < 0 || c / 64 >= dirty_words_) {
             MarkDirtySlow(position, column);
             return;
         }
-        const auto row = static_cast<std::size_t>(position);
-        std::uint64_t& word = dirty_bits_[row * dirty_words_ + c / 64];
+        std::uint64_t& word = dirty_bits_[static_cast<std::size_t>(position) * dirty_words_ + c / 64];
         const std::uint64_t bit = std::uint64_t{1} << (c % 64);
         if ((word & bit) != 0)
             return;
         word |= bit;
-        dirty_cells_.emplace_back(position, static_cast<std::uint16_t>(c));
-        if (dirty_rank_[row] < 0)
-            FirstChangeOfRow(row);
+        AddMark({nullptr, position, static_cast<std::uint16_t>(c)});
+    }
+    // A changed value of a code: every row of it, expanded when the changes are taken. Inline,
+    // as every value the quote path changes comes through here.
+    void MarkCodeDirty(CodeRows& code, std::uint16_t column) {
+        const std::size_t w = column / 64;
+        if (code.changed.size() <= w)
+            code.changed.resize(w + 1, 0);
+        const std::uint64_t bit = std::uint64_t{1} << (column % 64);
+        if ((code.changed[w] & bit) != 0)
+            return;
+        code.changed[w] |= bit;
+        AddMark({&code, -1, column});
+    }
+    struct DirtyMark {
+        CodeRows* code = nullptr; // a code's value; null: the cell of `row` alone
+        int row = -1;
+        std::uint16_t column = 0;
+    };
+    void AddMark(const DirtyMark& mark) {
+        dirty_marks_.push_back(mark);
+        if (dirty_marks_.size() == 1 && observer_)
+            observer_->CellsDirty();
     }
     void MarkDirtySlow(int position, int column);
-    void FirstChangeOfRow(std::size_t row);
+    void WidenDirty(std::size_t words);
     // SetValue for a column some row keeps its own cell of.
     void SetOwnValue(CodeRows& code, int column, const DisplayValue& value);
     // Forgets every changed cell and sizes the change sets for the rows there are now.
@@ -311,7 +331,8 @@ private:
     // A row's own cell (code, description).
     void Put(TableRow& row, int column, const DisplayValue& value);
     // The code's value of `column`; true when its text changed.
-    static bool PutShared(CodeRows& code, std::size_t column, const DisplayValue& value) {
+    [[gnu::always_inline]] static bool PutShared(CodeRows& code, std::size_t column,
+                                                 const DisplayValue& value) {
         if (code.cells.size() <= column) {
             if (value.format == DisplayFormat::Empty)
                 return false; // empty already
@@ -332,14 +353,12 @@ private:
     std::unordered_map<std::string, CodeRows, CodeKeyHash, CodeKeyEqual> index_;
     // The entries of index_ for the lookup of every record.
     CodeLookup<CodeRows> lookup_;
-    // Changed cells, kept by row position apart from the rows, so that marking one touches
-    // three small arrays: a bit per (row, column), the cells in the order they changed, and per
-    // row the order in which rows first changed (-1: unchanged), which TakeDirty follows.
+    // Changes since the last flush, in order: a code's changed value is one mark (its set of
+    // changed columns is in CodeRows), a row's own change another; dirty_bits_ is the set of
+    // (row position, column) marked by row, and while the changes are taken, of those handed out.
     std::size_t dirty_words_ = 1; // words of dirty_bits_ per row
     std::vector<std::uint64_t> dirty_bits_;
-    std::vector<std::pair<int, std::uint16_t>> dirty_cells_;
-    std::vector<int> dirty_rank_;
-    int dirty_rows_ = 0;
+    std::vector<DirtyMark> dirty_marks_;
     // Every column some row keeps a cell of its own for (code and description: one or two).
     std::vector<bool> own_column_; // by catalogue index
     RowsObserver* observer_ = nullptr;
