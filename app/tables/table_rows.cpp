@@ -95,7 +95,7 @@ void TableRows::Reindex() {
         rows_[i]->formatter_ = &formatter_;
         auto it = index_.find(rows_[i]->code);
         if (it == index_.end())
-            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code), {}, {}})
+            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code), {}, {}, {}})
                      .first;
         it->second.positions.push_back(static_cast<int>(i));
         rows_[i]->cells.code_ = &it->second;
@@ -136,7 +136,7 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         row->index_ = static_cast<int>(rows_.size());
         auto it = index_.find(row->code);
         if (it == index_.end()) {
-            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}, {}}).first;
+            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}, {}, {}}).first;
             lookup_.Insert(it->first, &it->second);
         } else if (!it->second.positions.empty()) {
             // The code is shown already: the new row starts with what the other one shows (its
@@ -217,6 +217,8 @@ void TableRows::Move(std::vector<int> positions, int before) {
 void TableRows::Put(TableRow& row, int column, const DisplayValue& value) {
     if (column < 0)
         return;
+    if (CodeRows* code = lookup_.Find(row.code))
+        code->own_written.clear(); // its rows may differ now
     if (CellValue* own = row.OwnCell(column)) {
         own->Assign(value);
         return;
@@ -281,6 +283,15 @@ int TableRows::TickColumn(TickChannel channel) const {
 
 // A code or description column: rows that keep their own cell are written one by one.
 void TableRows::SetOwnValue(CodeRows& code, int column, const DisplayValue& value) {
+    CellValue* written = nullptr;
+    for (auto& [c, v] : code.own_written)
+        if (c == column)
+            written = &v;
+    if (written != nullptr && written->Holds(value))
+        return; // every row of the code shows it already
+    if (written == nullptr)
+        written = &code.own_written.emplace_back(column, CellValue{}).second;
+    written->Assign(value);
     const auto at = static_cast<std::size_t>(column);
     bool shared_written = false;
     bool shared_changed = false;

@@ -157,6 +157,10 @@ struct CodeRows {
     std::vector<CellValue> cells; // by catalogue index; shorter means empty
     // Columns whose value changed since the last flush (TableRows' change list has them).
     std::vector<std::uint64_t> changed;
+    // Per own column (code, description), the value SetValue last gave every row of the code,
+    // until a row of it gets a cell of its own again: the code cell, written with every record,
+    // then costs one compare instead of a visit to each row.
+    std::vector<std::pair<int, CellValue>> own_written;
 };
 
 inline bool RowCells::empty() const {
