@@ -30,82 +30,138 @@
 
 namespace velq {
 
-// What a cell holds: a DisplayValue that owns its text. Short texts (codes, times, dates, ISINs,
-// trend marks) are kept in the cell itself and longer ones on the heap, so that a cell takes 32
-// bytes and a code's cells stay close together in the cache.
-struct CellValue {
-    double number = 0;
-    std::int8_t decimals = -1;
-    DisplayFormat format = DisplayFormat::Empty;
-
+// What a cell holds: a DisplayValue that owns its text, in 16 bytes, so that the cells a record
+// writes share few cache lines: a number with its format and decimals, or a text of up to 14
+// bytes in the number's place (codes, times, dates, ISINs, marks), or a longer one on the heap.
+class alignas(8) CellValue {
+public:
     CellValue() = default;
-    CellValue(const CellValue& other) { *this = other; }
+    CellValue(const CellValue& other) { CopyFrom(other); }
+    CellValue(CellValue&& other) noexcept { TakeFrom(other); }
     CellValue& operator=(const CellValue& other) {
         if (this != &other) {
-            number = other.number;
-            decimals = other.decimals;
-            format = other.format;
-            SetText(other.text());
+            Release();
+            CopyFrom(other);
         }
         return *this;
     }
-    CellValue(CellValue&&) noexcept = default;
-    CellValue& operator=(CellValue&&) noexcept = default;
+    CellValue& operator=(CellValue&& other) noexcept {
+        if (this != &other) {
+            Release();
+            TakeFrom(other);
+        }
+        return *this;
+    }
+    ~CellValue() { Release(); }
 
+    DisplayFormat format() const { return format_; }
     // Text values: cp1252 bytes; empty otherwise. Valid while the cell is not written again.
     std::string_view text() const {
-        return long_text_ ? std::string_view(*long_text_) : std::string_view(short_, short_size_);
+        if (format_ != DisplayFormat::Text)
+            return {};
+        if (meta_ == kLongText)
+            return *LongText();
+        return {reinterpret_cast<const char*>(bytes_), meta_};
     }
     // Valid while the cell is not written again.
     DisplayValue view() const {
         DisplayValue v;
-        v.number = number;
-        v.decimals = decimals;
-        v.format = format;
-        if (format == DisplayFormat::Text)
+        v.format = format_;
+        if (format_ == DisplayFormat::Text) {
             v.text = text();
+        } else {
+            v.number = Number();
+            v.decimals = static_cast<std::int8_t>(meta_);
+        }
         return v;
     }
     // Whether `value` shows the same text as this cell, for any formatter.
     bool Holds(const DisplayValue& value) const {
-        if (format != value.format)
+        if (format_ != value.format)
             return false;
-        switch (format) {
+        switch (format_) {
         case DisplayFormat::Empty:
             return true;
         case DisplayFormat::Text:
             return text() == value.text;
         default:
-            return number == value.number; // as DisplayValue::SameAs
+            return Number() == value.number; // as DisplayValue::SameAs
         }
     }
     void Assign(const DisplayValue& value) {
-        number = value.number;
-        decimals = value.decimals;
-        format = value.format;
-        if (value.format == DisplayFormat::Text || short_size_ != 0 || long_text_)
-            SetText(value.format == DisplayFormat::Text ? value.text : std::string_view());
+        if (value.format == DisplayFormat::Text) {
+            SetText(value.text);
+            return;
+        }
+        Release();
+        format_ = value.format;
+        std::memcpy(bytes_, &value.number, sizeof value.number);
+        meta_ = static_cast<std::uint8_t>(value.decimals);
     }
 
 private:
-    static constexpr std::size_t kShortText = 13;
+    static constexpr std::size_t kShortText = 14;
+    static constexpr std::uint8_t kLongText = 0xFF; // meta_ of a text on the heap
+
+    double Number() const {
+        double n;
+        std::memcpy(&n, bytes_, sizeof n);
+        return n;
+    }
+    std::string* LongText() const {
+        std::string* p;
+        std::memcpy(&p, bytes_, sizeof p);
+        return p;
+    }
     void SetText(std::string_view text) {
-        if (text.size() <= kShortText) {
-            long_text_.reset();
-            if (!text.empty())
-                std::memcpy(short_, text.data(), text.size());
-            short_size_ = static_cast<std::uint8_t>(text.size());
-        } else if (long_text_) {
-            long_text_->assign(text);
+        if (format_ == DisplayFormat::Text && meta_ == kLongText && text.size() > kShortText) {
+            LongText()->assign(text);
+            return;
+        }
+        // Made before the old text goes: `text` may be a view of it.
+        std::string* long_text = text.size() > kShortText ? new std::string(text) : nullptr;
+        unsigned char short_text[kShortText];
+        if (long_text == nullptr && !text.empty())
+            std::memcpy(short_text, text.data(), text.size());
+        Release();
+        format_ = DisplayFormat::Text;
+        if (long_text != nullptr) {
+            std::memcpy(bytes_, &long_text, sizeof long_text);
+            meta_ = kLongText;
         } else {
-            long_text_ = std::make_unique<std::string>(text);
+            std::memcpy(bytes_, short_text, text.size());
+            meta_ = static_cast<std::uint8_t>(text.size());
         }
     }
+    void Release() {
+        if (format_ == DisplayFormat::Text && meta_ == kLongText)
+            delete LongText();
+        format_ = DisplayFormat::Empty;
+        meta_ = 0;
+    }
+    void CopyFrom(const CellValue& other) {
+        if (other.format_ == DisplayFormat::Text && other.meta_ == kLongText) {
+            SetText(*other.LongText());
+            return;
+        }
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        meta_ = other.meta_;
+        format_ = other.format_;
+    }
+    void TakeFrom(CellValue& other) {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        meta_ = other.meta_;
+        format_ = other.format_;
+        other.format_ = DisplayFormat::Empty; // the long text, if any, is ours now
+        other.meta_ = 0;
+    }
 
-    std::uint8_t short_size_ = 0;
-    char short_[kShortText] = {};
-    std::unique_ptr<std::string> long_text_; // set for texts longer than kShortText
+    // The number (8 bytes) or a pointer to the long text, or the short text itself.
+    unsigned char bytes_[kShortText] = {};
+    std::uint8_t meta_ = static_cast<std::uint8_t>(-1); // decimals of a number; a text's size
+    DisplayFormat format_ = DisplayFormat::Empty;
 };
+static_assert(sizeof(CellValue) == 16);
 
 struct CodeRows;
 

@@ -24,7 +24,7 @@ namespace velq {
 
 // The mark a trend cell holds: '+', '-', '=' or ' '.
 inline char TrendMark(const CellValue& cell) {
-    return cell.format == DisplayFormat::Text && cell.text().size() == 1 ? cell.text()[0] : ' ';
+    return cell.format() == DisplayFormat::Text && cell.text().size() == 1 ? cell.text()[0] : ' ';
 }
 
 class TableGridModel final : public QAbstractTableModel, private RowsObserver {
