@@ -54,10 +54,9 @@ public:
     }
     ~CellValue() { Release(); }
 
-    DisplayFormat format() const { return format_; }
     // Text values: cp1252 bytes; empty otherwise. Valid while the cell is not written again.
     std::string_view text() const {
-        if (format_ != DisplayFormat::Text)
+        if (format != DisplayFormat::Text)
             return {};
         if (meta_ == kLongText)
             return *LongText();
@@ -66,8 +65,8 @@ public:
     // Valid while the cell is not written again.
     DisplayValue view() const {
         DisplayValue v;
-        v.format = format_;
-        if (format_ == DisplayFormat::Text) {
+        v.format = format;
+        if (format == DisplayFormat::Text) {
             v.text = text();
         } else {
             v.number = Number();
@@ -77,9 +76,9 @@ public:
     }
     // Whether `value` shows the same text as this cell, for any formatter.
     bool Holds(const DisplayValue& value) const {
-        if (format_ != value.format)
+        if (format != value.format)
             return false;
-        switch (format_) {
+        switch (format) {
         case DisplayFormat::Empty:
             return true;
         case DisplayFormat::Text:
@@ -94,7 +93,7 @@ public:
             return;
         }
         Release();
-        format_ = value.format;
+        format = value.format;
         std::memcpy(bytes_, &value.number, sizeof value.number);
         meta_ = static_cast<std::uint8_t>(value.decimals);
     }
@@ -114,7 +113,7 @@ private:
         return p;
     }
     void SetText(std::string_view text) {
-        if (format_ == DisplayFormat::Text && meta_ == kLongText && text.size() > kShortText) {
+        if (format == DisplayFormat::Text && meta_ == kLongText && text.size() > kShortText) {
             LongText()->assign(text);
             return;
         }
@@ -124,7 +123,7 @@ private:
         if (long_text == nullptr && !text.empty())
             std::memcpy(short_text, text.data(), text.size());
         Release();
-        format_ = DisplayFormat::Text;
+        format = DisplayFormat::Text;
         if (long_text != nullptr) {
             std::memcpy(bytes_, &long_text, sizeof long_text);
             meta_ = kLongText;
@@ -134,32 +133,35 @@ private:
         }
     }
     void Release() {
-        if (format_ == DisplayFormat::Text && meta_ == kLongText)
+        if (format == DisplayFormat::Text && meta_ == kLongText)
             delete LongText();
-        format_ = DisplayFormat::Empty;
+        format = DisplayFormat::Empty;
         meta_ = 0;
     }
     void CopyFrom(const CellValue& other) {
-        if (other.format_ == DisplayFormat::Text && other.meta_ == kLongText) {
+        if (other.format == DisplayFormat::Text && other.meta_ == kLongText) {
             SetText(*other.LongText());
             return;
         }
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         meta_ = other.meta_;
-        format_ = other.format_;
+        format = other.format;
     }
     void TakeFrom(CellValue& other) {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         meta_ = other.meta_;
-        format_ = other.format_;
-        other.format_ = DisplayFormat::Empty; // the long text, if any, is ours now
+        format = other.format;
+        other.format = DisplayFormat::Empty; // the long text, if any, is ours now
         other.meta_ = 0;
     }
 
     // The number (8 bytes) or a pointer to the long text, or the short text itself.
     unsigned char bytes_[kShortText] = {};
     std::uint8_t meta_ = static_cast<std::uint8_t>(-1); // decimals of a number; a text's size
-    DisplayFormat format_ = DisplayFormat::Empty;
+
+public:
+    // Read it, never write it: Assign keeps it and the bytes above in step.
+    DisplayFormat format = DisplayFormat::Empty;
 };
 static_assert(sizeof(CellValue) == 16);
 

@@ -24,7 +24,7 @@ namespace velq {
 
 // The mark a trend cell holds: '+', '-', '=' or ' '.
 inline char TrendMark(const CellValue& cell) {
-    return cell.format() == DisplayFormat::Text && cell.text().size() == 1 ? cell.text()[0] : ' ';
+    return cell.format == DisplayFormat::Text && cell.text().size() == 1 ? cell.text()[0] : ' ';
 }
 
 class TableGridModel final : public QAbstractTableModel, private RowsObserver {
@@ -129,7 +129,9 @@ private:
     std::vector<std::pair<int, int>> pending_; // scratch: (row, model column)
 
     struct PaintEntry {
-        std::unique_ptr<QGlyphRun> glyphs; // made when first painted
+        std::unique_ptr<QGlyphRun> glyphs; // made when first painted; reads the arrays below
+        std::vector<quint32> glyph_ids;
+        std::vector<QPointF> glyph_positions;
         std::unique_ptr<QStaticText> text;
         CellValue value; // what the text was written from
         qreal text_width = 0;
