@@ -62,18 +62,19 @@ void TableQuoteSink::OnRecord(const QuoteRecord& record) {
     ApplyQuoteRecordTo(figures, record, cells);
 
     bool changes = change_before != figures.ChangePct || control_before != figures.ControlChangePct;
+    ticks_.clear();
     for (const QuoteUpdate& u : record.updates) {
         switch (u.field) {
         case QuoteField::Ask:
             if (!u.from_book || u.level == 0)
-                rows_.SetPrice(*code, TickChannel::Ask, u.number);
+                ticks_.push_back({TickChannel::Ask, u.number, ' '});
             break;
         case QuoteField::Bid:
             if (!u.from_book || u.level == 0)
-                rows_.SetPrice(*code, TickChannel::Bid, u.number);
+                ticks_.push_back({TickChannel::Bid, u.number, ' '});
             break;
         case QuoteField::Last:
-            rows_.SetLastMark(*code, u.mark);
+            ticks_.push_back({TickChannel::Last, 0, u.mark});
             if (trend_column_ >= 0)
                 rows_.SetValue(*code, trend_column_, detail::TrendValue(u.mark));
             changes = true;
@@ -86,8 +87,9 @@ void TableQuoteSink::OnRecord(const QuoteRecord& record) {
             break;
         }
     }
-    if (changes)
-        rows_.SetChanges(*code, figures.ChangePct, figures.ControlChangePct);
+    if (!ticks_.empty() || changes)
+        rows_.ApplyTicks(*code, ticks_, changes ? &figures.ChangePct : nullptr,
+                         &figures.ControlChangePct);
 }
 
 } // namespace velq

@@ -314,43 +314,66 @@ void TableRows::SetOwnValue(CodeRows& code, int column, const DisplayValue& valu
     }
 }
 
+void TableRows::PriceTick(TableRow& row, int position, TickChannel channel, double value) {
+    TickState& tick = row.ticks[static_cast<std::size_t>(channel)];
+    double& stored = channel == TickChannel::Ask ? row.ask : row.bid;
+    const TickState before = tick;
+    ApplyPriceTick(tick, stored, value, highlight_mode_);
+    if (!(tick == before))
+        MarkDirty(position, TickColumn(channel));
+}
+
+void TableRows::LastMark(TableRow& row, int position, char mark) {
+    TickState& tick = row.ticks[static_cast<std::size_t>(TickChannel::Last)];
+    const TickState before = tick;
+    ApplyLastMark(tick, mark, highlight_mode_);
+    if (!(tick == before))
+        MarkDirty(position, special_.last);
+}
+
+void TableRows::Changes(TableRow& row, int position, double change_pct,
+                        double control_change_pct) {
+    if (row.change_pct != change_pct) {
+        row.change_pct = change_pct;
+        MarkDirty(position, special_.change);
+        MarkDirty(position, special_.control_change); // its bar colour follows the change
+    }
+    if (row.control_change_pct != control_change_pct) {
+        row.control_change_pct = control_change_pct;
+        MarkDirty(position, special_.control_change);
+    }
+}
+
 void TableRows::SetPrice(const CodeRows& code, TickChannel channel, double value) {
     if (channel == TickChannel::Last)
         return; // the last price ticks by the trade's mark
-    for (int position : code.positions) {
-        TableRow& row = *rows_[static_cast<std::size_t>(position)];
-        TickState& tick = row.ticks[static_cast<std::size_t>(channel)];
-        double& stored = channel == TickChannel::Ask ? row.ask : row.bid;
-        const TickState before = tick;
-        ApplyPriceTick(tick, stored, value, highlight_mode_);
-        if (!(tick == before))
-            MarkDirty(position, TickColumn(channel));
-    }
+    for (int position : code.positions)
+        PriceTick(*rows_[static_cast<std::size_t>(position)], position, channel, value);
 }
 
 void TableRows::SetLastMark(const CodeRows& code, char mark) {
-    for (int position : code.positions) {
-        TableRow& row = *rows_[static_cast<std::size_t>(position)];
-        TickState& tick = row.ticks[static_cast<std::size_t>(TickChannel::Last)];
-        const TickState before = tick;
-        ApplyLastMark(tick, mark, highlight_mode_);
-        if (!(tick == before))
-            MarkDirty(position, special_.last);
-    }
+    for (int position : code.positions)
+        LastMark(*rows_[static_cast<std::size_t>(position)], position, mark);
 }
 
 void TableRows::SetChanges(const CodeRows& code, double change_pct, double control_change_pct) {
+    for (int position : code.positions)
+        Changes(*rows_[static_cast<std::size_t>(position)], position, change_pct,
+                control_change_pct);
+}
+
+void TableRows::ApplyTicks(const CodeRows& code, std::span<const TickEvent> events,
+                           const double* change_pct, const double* control_change_pct) {
     for (int position : code.positions) {
         TableRow& row = *rows_[static_cast<std::size_t>(position)];
-        if (row.change_pct != change_pct) {
-            row.change_pct = change_pct;
-            MarkDirty(position, special_.change);
-            MarkDirty(position, special_.control_change); // its bar colour follows the change
+        for (const TickEvent& e : events) {
+            if (e.channel == TickChannel::Last)
+                LastMark(row, position, e.mark);
+            else
+                PriceTick(row, position, e.channel, e.price);
         }
-        if (row.control_change_pct != control_change_pct) {
-            row.control_change_pct = control_change_pct;
-            MarkDirty(position, special_.control_change);
-        }
+        if (change_pct != nullptr)
+            Changes(row, position, *change_pct, *control_change_pct);
     }
 }
 

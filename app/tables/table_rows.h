@@ -326,6 +326,16 @@ public:
     // The figures the histogram bars are drawn from (percent).
     void SetChanges(const CodeRows& code, double change_pct, double control_change_pct);
 
+    // A record's ticks in one visit to each row of its code: the price and mark events in
+    // their order (as SetPrice and SetLastMark), then the histogram figures when not null.
+    struct TickEvent {
+        TickChannel channel = TickChannel::Last; // Last: `mark`; Ask or Bid: `price`
+        double price = 0;
+        char mark = ' ';
+    };
+    void ApplyTicks(const CodeRows& code, std::span<const TickEvent> events,
+                    const double* change_pct, const double* control_change_pct);
+
     // The same by code (nothing when the table does not show it).
     void SetValue(std::string_view code, int column, const DisplayValue& value);
     void SetCellText(std::string_view code, int column, std::string_view text) {
@@ -382,6 +392,10 @@ private:
             observer_->CellsDirty();
     }
     void MarkDirtySlow(int position, int column);
+    // One row's share of SetPrice, SetLastMark and SetChanges.
+    void PriceTick(TableRow& row, int position, TickChannel channel, double value);
+    void LastMark(TableRow& row, int position, char mark);
+    void Changes(TableRow& row, int position, double change_pct, double control_change_pct);
     void WidenDirty(std::size_t words);
     // SetValue for a column some row keeps its own cell of.
     void SetOwnValue(CodeRows& code, int column, const DisplayValue& value);

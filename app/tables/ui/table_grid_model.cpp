@@ -84,6 +84,7 @@ bool TableGridModel::GlyphsReady(const QFont& font) const {
     glyph_font_set_ = true;
     glyphs_ok_ = false;
     raw_font_ = QRawFont::fromFont(font);
+    ++raw_font_serial_;
     if (!raw_font_.isValid())
         return false;
     QString chars;
@@ -150,11 +151,11 @@ TableGridModel::PaintedText TableGridModel::PaintText(int row, int column, int w
                 entry.glyph_positions[i] = QPointF(x, 0);
                 x += advance_[c];
             }
-            if (!entry.glyphs) {
+            if (!entry.glyphs)
                 entry.glyphs = std::make_unique<QGlyphRun>();
+            if (entry.glyph_font != raw_font_serial_) {
                 entry.glyphs->setRawFont(raw_font_);
-            } else if (entry.glyphs->rawFont() != raw_font_) {
-                entry.glyphs->setRawFont(raw_font_);
+                entry.glyph_font = raw_font_serial_;
             }
             entry.glyphs->setRawData(entry.glyph_ids.data(), entry.glyph_positions.data(),
                                      static_cast<int>(cell.size()));

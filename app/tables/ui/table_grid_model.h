@@ -132,6 +132,7 @@ private:
         std::unique_ptr<QGlyphRun> glyphs; // made when first painted; reads the arrays below
         std::vector<quint32> glyph_ids;
         std::vector<QPointF> glyph_positions;
+        std::uint32_t glyph_font = 0; // raw_font_serial_ of the run's font
         std::unique_ptr<QStaticText> text;
         CellValue value; // what the text was written from
         qreal text_width = 0;
@@ -145,6 +146,7 @@ private:
     mutable bool glyph_font_set_ = false;
     mutable bool glyphs_ok_ = false;
     mutable QRawFont raw_font_;
+    mutable std::uint32_t raw_font_serial_ = 0; // moves with every raw_font_
     mutable std::array<quint32, 95> glyph_{};
     mutable std::array<qreal, 95> advance_{};
     mutable std::vector<PaintEntry> paint_cache_; // row * columnCount() + column
