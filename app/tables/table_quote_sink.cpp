@@ -58,6 +58,13 @@ void TableQuoteSink::OnRecord(const QuoteRecord& record) {
     QuoteRowState& figures = code->state;
     const double change_before = figures.ChangePct;
     const double control_before = figures.ControlChangePct;
+    // The code's cells were last touched a few hundred records ago, and the bytes decoded since
+    // have pushed them out of the cache: ask for all of them (a kilobyte or so) at once, so that
+    // their loads overlap instead of waiting one by one as the rules write them.
+    const char* cells_begin = reinterpret_cast<const char*>(code->cells.data());
+    const char* cells_end = reinterpret_cast<const char*>(code->cells.data() + code->cells.size());
+    for (const char* p = cells_begin; p < cells_end; p += 64)
+        __builtin_prefetch(p, 1);
     Cells cells(*this, rows_, *code);
     ApplyQuoteRecordTo(figures, record, cells);
 
