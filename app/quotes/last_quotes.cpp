@@ -3,16 +3,17 @@
 namespace velq {
 
 const LastQuote* LastQuoteStore::Find(std::string_view code) const {
-    const auto it = quotes_.find(code);
-    return it == quotes_.end() ? nullptr : &it->second;
+    return lookup_.Find(code);
 }
 
 void LastQuoteStore::OnRecord(const QuoteRecord& record) {
     if (record.opens || current_ == nullptr) {
-        auto it = quotes_.find(record.code);
-        if (it == quotes_.end())
-            it = quotes_.emplace(std::string(record.code), LastQuote{}).first;
-        current_ = &it->second;
+        current_ = lookup_.Find(record.code);
+        if (current_ == nullptr) {
+            const auto it = quotes_.emplace(std::string(record.code), LastQuote{}).first;
+            lookup_.Insert(it->first, &it->second);
+            current_ = &it->second;
+        }
         ++current_->updates;
     }
     LastQuote& q = *current_;

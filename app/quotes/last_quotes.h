@@ -3,6 +3,7 @@
 // (alerts, charts, data links): one small record per code, updated once per decoded record and
 // read by code. Prices and volumes only; display texts are the grids' business.
 #include "quotes/code_key.h"
+#include "quotes/code_lookup.h"
 #include "quotes/quote_record.h"
 
 #include <cstdint>
@@ -41,6 +42,7 @@ public:
     const LastQuote* Find(std::string_view code) const;
     std::size_t size() const { return quotes_.size(); }
     void Clear() {
+        lookup_.Clear();
         quotes_.clear();
         current_ = nullptr;
     }
@@ -49,6 +51,7 @@ public:
 
 private:
     std::unordered_map<std::string, LastQuote, CodeKeyHash, CodeKeyEqual> quotes_;
+    CodeLookup<LastQuote> lookup_; // the entries of quotes_, for the lookup of every record
     // A long record arrives in parts with the same code: the part after the first finds its
     // entry without a lookup.
     LastQuote* current_ = nullptr;

@@ -7,7 +7,7 @@ namespace velq {
 // The row rules' cell store: straight into the cells of the code's rows.
 class TableQuoteSink::Cells {
 public:
-    Cells(const TableQuoteSink& sink, TableRows& rows, const CodeRows& code)
+    Cells(const TableQuoteSink& sink, TableRows& rows, CodeRows& code)
         : sink_(sink), rows_(rows), code_(code) {}
 
     void SetCell(QuoteColumn column, int column_index, const DisplayValue& value) {
@@ -27,7 +27,7 @@ public:
 private:
     const TableQuoteSink& sink_;
     TableRows& rows_;
-    const CodeRows& code_;
+    CodeRows& code_;
 };
 
 TableQuoteSink::TableQuoteSink(TableRows& rows)
@@ -58,22 +58,30 @@ void TableQuoteSink::OnRecord(const QuoteRecord& record) {
     QuoteRowState& figures = code->state;
     const double change_before = figures.ChangePct;
     const double control_before = figures.ControlChangePct;
+    // The code's cells were last touched a few hundred records ago, and the bytes decoded since
+    // have pushed them out of the cache: ask for all of them (a kilobyte or so) at once, so that
+    // their loads overlap instead of waiting one by one as the rules write them.
+    const char* cells_begin = reinterpret_cast<const char*>(code->cells.data());
+    const char* cells_end = reinterpret_cast<const char*>(code->cells.data() + code->cells.size());
+    for (const char* p = cells_begin; p < cells_end; p += 64)
+        __builtin_prefetch(p, 1);
     Cells cells(*this, rows_, *code);
     ApplyQuoteRecordTo(figures, record, cells);
 
     bool changes = change_before != figures.ChangePct || control_before != figures.ControlChangePct;
+    ticks_.clear();
     for (const QuoteUpdate& u : record.updates) {
         switch (u.field) {
         case QuoteField::Ask:
             if (!u.from_book || u.level == 0)
-                rows_.SetPrice(*code, TickChannel::Ask, u.number);
+                ticks_.push_back({TickChannel::Ask, u.number, ' '});
             break;
         case QuoteField::Bid:
             if (!u.from_book || u.level == 0)
-                rows_.SetPrice(*code, TickChannel::Bid, u.number);
+                ticks_.push_back({TickChannel::Bid, u.number, ' '});
             break;
         case QuoteField::Last:
-            rows_.SetLastMark(*code, u.mark);
+            ticks_.push_back({TickChannel::Last, 0, u.mark});
             if (trend_column_ >= 0)
                 rows_.SetValue(*code, trend_column_, detail::TrendValue(u.mark));
             changes = true;
@@ -86,8 +94,9 @@ void TableQuoteSink::OnRecord(const QuoteRecord& record) {
             break;
         }
     }
-    if (changes)
-        rows_.SetChanges(*code, figures.ChangePct, figures.ControlChangePct);
+    if (!ticks_.empty() || changes)
+        rows_.ApplyTicks(*code, ticks_, changes ? &figures.ChangePct : nullptr,
+                         &figures.ControlChangePct);
 }
 
 } // namespace velq

@@ -38,6 +38,7 @@ private:
     int catalogue_size_ = 0;
     int trend_column_ = -1;
     std::uint64_t records_ = 0;
+    std::vector<TableRows::TickEvent> ticks_; // scratch: the ticks of one record
 };
 
 } // namespace velq

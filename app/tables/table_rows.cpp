@@ -5,11 +5,24 @@
 namespace velq {
 
 namespace {
-const CellValue kEmptyCell;
+const CellValue kEmptyCell{};
 const QuoteFormatter kPlainFormatter;
 } // namespace
 
+CellValue* TableRow::OwnCell(int column) {
+    for (auto& [at, value] : own_)
+        if (at == column)
+            return &value;
+    return nullptr;
+}
+
+const CellValue* TableRow::OwnCell(int column) const {
+    return const_cast<TableRow*>(this)->OwnCell(column);
+}
+
 const CellValue& TableRow::Value(int column) const {
+    if (const CellValue* own = OwnCell(column))
+        return *own;
     if (column < 0 || static_cast<std::size_t>(column) >= cells.size())
         return kEmptyCell;
     return cells[static_cast<std::size_t>(column)];
@@ -43,25 +56,18 @@ void TableRows::SetFormatter(const QuoteFormatter& formatter) {
 }
 
 std::span<const int> TableRows::Find(std::string_view code) const {
-    const auto it = index_.find(code);
-    if (it == index_.end())
+    const CodeRows* rows = lookup_.Find(code);
+    if (rows == nullptr)
         return {};
-    return it->second.positions;
+    return rows->positions;
 }
 
 const CodeRows* TableRows::FindCode(std::string_view code) const {
-    const auto it = index_.find(code);
-    return it == index_.end() ? nullptr : &it->second;
+    return lookup_.Find(code);
 }
 
 CodeRows* TableRows::FindCode(std::string_view code) {
-    if (!last_valid_ || code != last_code_) {
-        const auto it = index_.find(code);
-        last_valid_ = true;
-        last_code_.assign(code);
-        last_rows_ = it == index_.end() ? nullptr : &it->second;
-    }
-    return last_rows_;
+    return lookup_.Find(code);
 }
 
 std::vector<InstrumentEntry> TableRows::Entries() const {
@@ -81,7 +87,6 @@ std::vector<std::string> TableRows::Codes(int first, int count) const {
 }
 
 void TableRows::Reindex() {
-    last_valid_ = false;
     // The figures of a code that stays (a sort, a move) are kept.
     for (auto& [code, entry] : index_)
         entry.positions.clear();
@@ -90,22 +95,23 @@ void TableRows::Reindex() {
         rows_[i]->formatter_ = &formatter_;
         auto it = index_.find(rows_[i]->code);
         if (it == index_.end())
-            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code)}).first;
+            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code), {}, {}, {}})
+                     .first;
         it->second.positions.push_back(static_cast<int>(i));
+        rows_[i]->cells.code_ = &it->second;
     }
     std::erase_if(index_, [](const auto& entry) { return entry.second.positions.empty(); });
+    lookup_.Clear();
+    for (auto& [code, entry] : index_)
+        lookup_.Insert(code, &entry);
 }
 
 void TableRows::Reset(std::vector<std::unique_ptr<TableRow>> rows) {
     if (observer_)
         observer_->RowsAboutToReset();
-    // A reset repaints everything: pending cell changes are moot.
-    for (auto& row : rows) {
-        row->queued_ = false;
-        row->dirty_.clear();
-    }
-    dirty_rows_.clear();
     rows_ = std::move(rows);
+    // A reset repaints everything: pending cell changes are moot.
+    ResetDirty();
     Reindex();
     if (observer_)
         observer_->RowsReset();
@@ -130,11 +136,13 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         row->index_ = static_cast<int>(rows_.size());
         auto it = index_.find(row->code);
         if (it == index_.end()) {
-            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code)}).first;
+            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}, {}, {}}).first;
+            lookup_.Insert(it->first, &it->second);
         } else if (!it->second.positions.empty()) {
-            // The code is shown already: the new row starts with what the other one shows.
+            // The code is shown already: the new row starts with what the other one shows (its
+            // values are the code's already).
             const TableRow& shown = *rows_[static_cast<std::size_t>(it->second.positions[0])];
-            row->cells = shown.cells;
+            row->own_ = shown.own_;
             row->ticks = shown.ticks;
             row->ask = shown.ask;
             row->bid = shown.bid;
@@ -142,11 +150,12 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
             row->control_change_pct = shown.control_change_pct;
         }
         it->second.positions.push_back(row->index_);
+        row->cells.code_ = &it->second;
         Put(*row, special_.description, DisplayValue::OfText(entry.description));
         Put(*row, special_.code, DisplayValue::OfText(entry.code));
-        last_valid_ = false; // a new code may now have rows
         rows_.push_back(std::move(row));
     }
+    dirty_bits_.resize(rows_.size() * dirty_words_, 0);
     if (observer_)
         observer_->RowsAppended();
 }
@@ -208,9 +217,17 @@ void TableRows::Move(std::vector<int> positions, int before) {
 void TableRows::Put(TableRow& row, int column, const DisplayValue& value) {
     if (column < 0)
         return;
-    if (row.cells.size() <= static_cast<std::size_t>(column))
-        row.cells.resize(static_cast<std::size_t>(column) + 1);
-    row.cells[static_cast<std::size_t>(column)].Assign(value);
+    if (CodeRows* code = lookup_.Find(row.code))
+        code->own_written.clear(); // its rows may differ now
+    if (CellValue* own = row.OwnCell(column)) {
+        own->Assign(value);
+        return;
+    }
+    row.own_.emplace_back(column, CellValue{});
+    row.own_.back().second.Assign(value);
+    if (own_column_.size() <= static_cast<std::size_t>(column))
+        own_column_.resize(static_cast<std::size_t>(column) + 1, false);
+    own_column_[static_cast<std::size_t>(column)] = true;
 }
 
 void TableRows::SetDescription(std::string_view code, std::string_view description) {
@@ -222,24 +239,34 @@ void TableRows::SetDescription(std::string_view code, std::string_view descripti
         row.description = std::string(description);
         if (special_.description >= 0) {
             Put(row, special_.description, DisplayValue::OfText(description));
-            MarkDirty(row, special_.description);
+            MarkDirty(position, special_.description);
         }
     }
 }
 
-void TableRows::MarkDirty(TableRow& row, int column) {
+void TableRows::ResetDirty() {
+    for (const DirtyMark& mark : dirty_marks_)
+        if (mark.code != nullptr)
+            std::fill(mark.code->changed.begin(), mark.code->changed.end(), 0);
+    dirty_marks_.clear();
+    dirty_bits_.assign(rows_.size() * dirty_words_, 0);
+}
+
+void TableRows::MarkDirtySlow(int position, int column) {
     if (column < 0 || column > 0xFFFF)
         return;
-    const auto c = static_cast<std::uint16_t>(column);
-    if (std::find(row.dirty_.begin(), row.dirty_.end(), c) == row.dirty_.end())
-        row.dirty_.push_back(c);
-    if (!row.queued_) {
-        row.queued_ = true;
-        const bool first = dirty_rows_.empty();
-        dirty_rows_.push_back(&row);
-        if (first && observer_)
-            observer_->CellsDirty();
-    }
+    WidenDirty(static_cast<std::size_t>(column) / 64 + 1);
+    MarkDirty(position, column);
+}
+
+// A column past the words each row has: widen them all (once per new width).
+void TableRows::WidenDirty(std::size_t words) {
+    std::vector<std::uint64_t> wider(rows_.size() * words, 0);
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        std::copy_n(dirty_bits_.begin() + static_cast<std::ptrdiff_t>(r * dirty_words_),
+                    dirty_words_, wider.begin() + static_cast<std::ptrdiff_t>(r * words));
+    dirty_bits_.swap(wider);
+    dirty_words_ = words;
 }
 
 int TableRows::TickColumn(TickChannel channel) const {
@@ -254,67 +281,104 @@ int TableRows::TickColumn(TickChannel channel) const {
     return -1;
 }
 
-void TableRows::SetValue(const CodeRows& code, int column, const DisplayValue& value) {
-    if (column < 0 || column > 0xFFFF)
-        return;
+// A code or description column: rows that keep their own cell are written one by one.
+void TableRows::SetOwnValue(CodeRows& code, int column, const DisplayValue& value) {
+    CellValue* written = nullptr;
+    for (auto& [c, v] : code.own_written)
+        if (c == column)
+            written = &v;
+    if (written != nullptr && written->Holds(value))
+        return; // every row of the code shows it already
+    if (written == nullptr)
+        written = &code.own_written.emplace_back(column, CellValue{}).second;
+    written->Assign(value);
     const auto at = static_cast<std::size_t>(column);
+    bool shared_written = false;
+    bool shared_changed = false;
     for (int position : code.positions) {
         TableRow& row = *rows_[static_cast<std::size_t>(position)];
-        if (row.cells.size() <= at) {
-            if (value.format == DisplayFormat::Empty)
-                continue; // empty already
-            row.cells.resize(at + 1);
+        bool changed = false;
+        if (CellValue* own = row.OwnCell(column)) {
+            changed = !own->Holds(value);
+            if (changed)
+                own->Assign(value);
+        } else {
+            if (!shared_written) {
+                shared_written = true;
+                shared_changed = PutShared(code, at, value);
+            }
+            changed = shared_changed;
         }
-        CellValue& cell = row.cells[at];
-        if (cell.Holds(value))
-            continue;
-        cell.Assign(value);
-        MarkDirty(row, column);
+        if (changed)
+            MarkDirty(position, column);
+    }
+}
+
+void TableRows::PriceTick(TableRow& row, int position, TickChannel channel, double value) {
+    TickState& tick = row.ticks[static_cast<std::size_t>(channel)];
+    double& stored = channel == TickChannel::Ask ? row.ask : row.bid;
+    const TickState before = tick;
+    ApplyPriceTick(tick, stored, value, highlight_mode_);
+    if (!(tick == before))
+        MarkDirty(position, TickColumn(channel));
+}
+
+void TableRows::LastMark(TableRow& row, int position, char mark) {
+    TickState& tick = row.ticks[static_cast<std::size_t>(TickChannel::Last)];
+    const TickState before = tick;
+    ApplyLastMark(tick, mark, highlight_mode_);
+    if (!(tick == before))
+        MarkDirty(position, special_.last);
+}
+
+void TableRows::Changes(TableRow& row, int position, double change_pct,
+                        double control_change_pct) {
+    if (row.change_pct != change_pct) {
+        row.change_pct = change_pct;
+        MarkDirty(position, special_.change);
+        MarkDirty(position, special_.control_change); // its bar colour follows the change
+    }
+    if (row.control_change_pct != control_change_pct) {
+        row.control_change_pct = control_change_pct;
+        MarkDirty(position, special_.control_change);
     }
 }
 
 void TableRows::SetPrice(const CodeRows& code, TickChannel channel, double value) {
     if (channel == TickChannel::Last)
         return; // the last price ticks by the trade's mark
-    for (int position : code.positions) {
-        TableRow& row = *rows_[static_cast<std::size_t>(position)];
-        TickState& tick = row.ticks[static_cast<std::size_t>(channel)];
-        double& stored = channel == TickChannel::Ask ? row.ask : row.bid;
-        const TickState before = tick;
-        ApplyPriceTick(tick, stored, value, highlight_mode_);
-        if (!(tick == before))
-            MarkDirty(row, TickColumn(channel));
-    }
+    for (int position : code.positions)
+        PriceTick(*rows_[static_cast<std::size_t>(position)], position, channel, value);
 }
 
 void TableRows::SetLastMark(const CodeRows& code, char mark) {
-    for (int position : code.positions) {
-        TableRow& row = *rows_[static_cast<std::size_t>(position)];
-        TickState& tick = row.ticks[static_cast<std::size_t>(TickChannel::Last)];
-        const TickState before = tick;
-        ApplyLastMark(tick, mark, highlight_mode_);
-        if (!(tick == before))
-            MarkDirty(row, special_.last);
-    }
+    for (int position : code.positions)
+        LastMark(*rows_[static_cast<std::size_t>(position)], position, mark);
 }
 
 void TableRows::SetChanges(const CodeRows& code, double change_pct, double control_change_pct) {
+    for (int position : code.positions)
+        Changes(*rows_[static_cast<std::size_t>(position)], position, change_pct,
+                control_change_pct);
+}
+
+void TableRows::ApplyTicks(const CodeRows& code, std::span<const TickEvent> events,
+                           const double* change_pct, const double* control_change_pct) {
     for (int position : code.positions) {
         TableRow& row = *rows_[static_cast<std::size_t>(position)];
-        if (row.change_pct != change_pct) {
-            row.change_pct = change_pct;
-            MarkDirty(row, special_.change);
-            MarkDirty(row, special_.control_change); // its bar colour follows the change
+        for (const TickEvent& e : events) {
+            if (e.channel == TickChannel::Last)
+                LastMark(row, position, e.mark);
+            else
+                PriceTick(row, position, e.channel, e.price);
         }
-        if (row.control_change_pct != control_change_pct) {
-            row.control_change_pct = control_change_pct;
-            MarkDirty(row, special_.control_change);
-        }
+        if (change_pct != nullptr)
+            Changes(row, position, *change_pct, *control_change_pct);
     }
 }
 
 void TableRows::SetValue(std::string_view code, int column, const DisplayValue& value) {
-    if (const CodeRows* rows = FindCode(code))
+    if (CodeRows* rows = FindCode(code))
         SetValue(*rows, column, value);
 }
 
@@ -341,7 +405,7 @@ bool TableRows::FadeRows(int first, int count) {
         for (int c = 0; c < kTickChannels; ++c) {
             if (FadeStep(row.ticks[static_cast<std::size_t>(c)])) {
                 any = true;
-                MarkDirty(row, TickColumn(static_cast<TickChannel>(c)));
+                MarkDirty(i, TickColumn(static_cast<TickChannel>(c)));
             }
         }
     }
@@ -349,15 +413,40 @@ bool TableRows::FadeRows(int first, int count) {
 }
 
 void TableRows::TakeDirty(const std::function<void(int row, int column)>& each) {
-    std::vector<TableRow*> rows;
-    rows.swap(dirty_rows_);
-    for (TableRow* row : rows) {
-        row->queued_ = false;
-        std::vector<std::uint16_t> columns;
-        columns.swap(row->dirty_);
-        for (std::uint16_t column : columns)
-            each(row->index_, column);
+    if (dirty_marks_.empty())
+        return;
+    std::vector<DirtyMark> marks;
+    marks.swap(dirty_marks_);
+    // The cells in order, each once: a row's own mark set its bit when it was made, and a
+    // code's mark sets the bits of its rows here, skipping those marked (or handed out) already.
+    std::vector<std::pair<int, std::uint16_t>> cells;
+    cells.reserve(marks.size());
+    for (const DirtyMark& mark : marks) {
+        if (mark.code == nullptr) {
+            cells.emplace_back(mark.row, mark.column);
+            continue;
+        }
+        mark.code->changed[mark.column / 64] &= ~(std::uint64_t{1} << (mark.column % 64));
+        const std::size_t w = mark.column / 64;
+        if (w >= dirty_words_)
+            WidenDirty(w + 1);
+        const std::uint64_t bit = std::uint64_t{1} << (mark.column % 64);
+        for (int position : mark.code->positions) {
+            std::uint64_t& word = dirty_bits_[static_cast<std::size_t>(position) * dirty_words_ + w];
+            if ((word & bit) == 0) {
+                word |= bit;
+                cells.emplace_back(position, mark.column);
+            }
+        }
     }
+    // Forgotten before anyone is told: a change made while the cells are handed out comes
+    // with the next call.
+    for (const auto& [row, column] : cells)
+        dirty_bits_[static_cast<std::size_t>(row) * dirty_words_ + column / 64] = 0;
+    dirty_marks_.swap(marks);
+    dirty_marks_.clear(); // keeps its room for the next frame
+    for (const auto& [row, column] : cells)
+        each(row, column);
 }
 
 } // namespace velq

@@ -4,32 +4,6 @@
 
 namespace velq {
 
-void ApplyPriceTick(TickState& tick, double& stored, double value, int highlight_mode) {
-    if (stored != 0 && highlight_mode != 0 && value != stored) {
-        tick.fade = kFadeSteps;
-        tick.trend = value > stored ? '+' : '-';
-    }
-    stored = value;
-}
-
-void ApplyLastMark(TickState& tick, char mark, int highlight_mode) {
-    if (highlight_mode == 0)
-        return;
-    switch (mark) {
-    case '+':
-    case '-':
-        tick.trend = mark;
-        tick.fade = kFadeSteps;
-        break;
-    case '=':
-        tick.trend = '=';
-        break;
-    default:
-        tick.trend = ' ';
-        break;
-    }
-}
-
 Rgb RgbFromWindowsColour(int colour) {
     if (colour < 0)
         return 0xFFFFFF;

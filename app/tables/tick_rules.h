@@ -19,11 +19,34 @@ struct TickState {
 
 // Ask or bid: a move away from a non-zero previous price flashes (when highlighting is on);
 // an equal price changes nothing. `stored` takes the new price in every case.
-void ApplyPriceTick(TickState& tick, double& stored, double value, int highlight_mode);
+// Inline, like the rule below: every quote's prices come through them for each row.
+inline void ApplyPriceTick(TickState& tick, double& stored, double value, int highlight_mode) {
+    if (stored != 0 && highlight_mode != 0 && value != stored) {
+        tick.fade = kFadeSteps;
+        tick.trend = value > stored ? '+' : '-';
+    }
+    stored = value;
+}
 
 // Last price: the trade's mark. '+'/'-' flash; '=' sets the direction only; ' ' clears the
 // direction. Nothing happens with highlighting off.
-void ApplyLastMark(TickState& tick, char mark, int highlight_mode);
+inline void ApplyLastMark(TickState& tick, char mark, int highlight_mode) {
+    if (highlight_mode == 0)
+        return;
+    switch (mark) {
+    case '+':
+    case '-':
+        tick.trend = mark;
+        tick.fade = kFadeSteps;
+        break;
+    case '=':
+        tick.trend = '=';
+        break;
+    default:
+        tick.trend = ' ';
+        break;
+    }
+}
 
 // One fade step; true when the counter moved (the cell must be repainted).
 inline bool FadeStep(TickState& tick) {

@@ -65,7 +65,8 @@ QuoteSink& GridRig::sink() {
 }
 
 void GridRig::Frame() {
-    announced_.clear();
+    // Cells the model's own frame timer announced since the last frame (the event loop runs
+    // between socket reads) are painted too, as a view would paint them.
     model_->FlushChanges();
     for (const auto& [row, column] : announced_) {
         const TableGridModel::PaintedText text =
@@ -73,6 +74,7 @@ void GridRig::Frame() {
         glyph_runs_ += text.glyphs != nullptr;
     }
     cells_painted_ += announced_.size();
+    announced_.clear();
 }
 
 PathRig::PathRig(const TrafficFixture& fixture, std::size_t chunk)

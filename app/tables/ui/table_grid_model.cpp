@@ -84,6 +84,7 @@ bool TableGridModel::GlyphsReady(const QFont& font) const {
     glyph_font_set_ = true;
     glyphs_ok_ = false;
     raw_font_ = QRawFont::fromFont(font);
+    ++raw_font_serial_;
     if (!raw_font_.isValid())
         return false;
     QString chars;
@@ -139,22 +140,25 @@ TableGridModel::PaintedText TableGridModel::PaintText(int row, int column, int w
                 advance += advance_[c - 0x20];
         }
         if (plain && advance <= width) {
-            QList<quint32> ids;
-            QList<QPointF> positions;
-            ids.reserve(static_cast<qsizetype>(cell.size()));
-            positions.reserve(static_cast<qsizetype>(cell.size()));
+            // The run reads the entry's own arrays (setRawData), rewritten in place: a changed
+            // number costs no allocation.
+            entry.glyph_ids.resize(cell.size());
+            entry.glyph_positions.resize(cell.size());
             qreal x = 0;
-            for (char ch : cell) {
-                const auto c = static_cast<unsigned char>(ch) - 0x20u;
-                ids.append(glyph_[c]);
-                positions.append(QPointF(x, 0));
+            for (std::size_t i = 0; i < cell.size(); ++i) {
+                const auto c = static_cast<unsigned char>(cell[i]) - 0x20u;
+                entry.glyph_ids[i] = glyph_[c];
+                entry.glyph_positions[i] = QPointF(x, 0);
                 x += advance_[c];
             }
             if (!entry.glyphs)
                 entry.glyphs = std::make_unique<QGlyphRun>();
-            entry.glyphs->setRawFont(raw_font_);
-            entry.glyphs->setGlyphIndexes(ids);
-            entry.glyphs->setPositions(positions);
+            if (entry.glyph_font != raw_font_serial_) {
+                entry.glyphs->setRawFont(raw_font_);
+                entry.glyph_font = raw_font_serial_;
+            }
+            entry.glyphs->setRawData(entry.glyph_ids.data(), entry.glyph_positions.data(),
+                                     static_cast<int>(cell.size()));
             entry.use_glyphs = true;
             entry.text_width = advance;
         } else {

@@ -24,7 +24,7 @@ namespace velq {
 
 // The mark a trend cell holds: '+', '-', '=' or ' '.
 inline char TrendMark(const CellValue& cell) {
-    return cell.format == DisplayFormat::Text && cell.text.size() == 1 ? cell.text[0] : ' ';
+    return cell.format == DisplayFormat::Text && cell.text().size() == 1 ? cell.text()[0] : ' ';
 }
 
 class TableGridModel final : public QAbstractTableModel, private RowsObserver {
@@ -129,7 +129,10 @@ private:
     std::vector<std::pair<int, int>> pending_; // scratch: (row, model column)
 
     struct PaintEntry {
-        std::unique_ptr<QGlyphRun> glyphs; // made when first painted
+        std::unique_ptr<QGlyphRun> glyphs; // made when first painted; reads the arrays below
+        std::vector<quint32> glyph_ids;
+        std::vector<QPointF> glyph_positions;
+        std::uint32_t glyph_font = 0; // raw_font_serial_ of the run's font
         std::unique_ptr<QStaticText> text;
         CellValue value; // what the text was written from
         qreal text_width = 0;
@@ -143,6 +146,7 @@ private:
     mutable bool glyph_font_set_ = false;
     mutable bool glyphs_ok_ = false;
     mutable QRawFont raw_font_;
+    mutable std::uint32_t raw_font_serial_ = 0; // moves with every raw_font_
     mutable std::array<quint32, 95> glyph_{};
     mutable std::array<qreal, 95> advance_{};
     mutable std::vector<PaintEntry> paint_cache_; // row * columnCount() + column
