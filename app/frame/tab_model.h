@@ -31,7 +31,7 @@ struct TTab {
     std::string Name; // caption: table or page name (cp1252)
     std::string Url;  // web tabs
     int ImageIndex = -1;
-    int image() const { return ImageIndex >= 0 ? ImageIndex : DefaultImageIndex(Kind); }
+    int Image() const { return ImageIndex >= 0 ? ImageIndex : DefaultImageIndex(Kind); }
 };
 
 // Inserts at the ordered place and returns the index: the alert tab stays first, then

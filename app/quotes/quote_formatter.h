@@ -19,8 +19,8 @@ public:
     explicit QuoteFormatter(char decimal = '.', char thousands = '\0')
         : decimal_(decimal), thousands_(thousands) {}
 
-    char decimal_separator() const { return decimal_; }
-    char thousands_separator() const { return thousands_; }
+    char DecimalSeparator() const { return decimal_; }
+    char ThousandsSeparator() const { return thousands_; }
 
     // The functions below take `out` with room for kMaxDisplayText bytes (bytes past the text
     // may be overwritten) and return the length of the text.

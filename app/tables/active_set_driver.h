@@ -36,7 +36,7 @@ public:
     // One cycle now; the size of the new set, 0 when nothing was sent.
     int AggiornaActiveSet(bool full, bool push = true);
 
-    const ActiveSetState& state() const { return state_; }
+    const ActiveSetState& State() const { return state_; }
 
 signals:
     void codesRejected(int count);

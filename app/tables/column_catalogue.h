@@ -43,7 +43,7 @@ public:
     const TDescrittoreColonna* At(int index) const;
     // Catalogue index of an identifier (exact), -1 when absent.
     int IndexOf(std::string_view identifier) const;
-    const std::vector<TDescrittoreColonna>& columns() const { return columns_; }
+    const std::vector<TDescrittoreColonna>& Columns() const { return columns_; }
 
     // Indices whose typical uses are "ALL," or contain `code` + "," (without case), in
     // catalogue order: the columns a new table of that use starts with.

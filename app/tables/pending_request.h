@@ -20,7 +20,7 @@ public:
     PendingRequest(const PendingRequest&) = delete;
     PendingRequest& operator=(const PendingRequest&) = delete;
 
-    bool finished() const { return finished_; }
+    bool Finished() const { return finished_; }
     // Ends the request without completion (its answers are no longer taken).
     void Cancel() { Finish(); }
 
@@ -29,7 +29,7 @@ protected:
     void Open();
     // Unsubscribes and stops the deadline; idempotent.
     void Finish();
-    TableServicePort& port() { return port_; }
+    TableServicePort& Port() { return port_; }
 
     // A received line; true when it belongs to this request.
     virtual bool OnLine(std::string_view line) = 0;

@@ -542,7 +542,7 @@ void TableController::ReapLater() {
         this,
         [this] {
             reap_queued_ = false;
-            std::erase_if(requests_, [](const auto& r) { return r->finished(); });
+            std::erase_if(requests_, [](const auto& r) { return r->Finished(); });
         },
         Qt::QueuedConnection);
 }

@@ -54,11 +54,11 @@ public:
     explicit TableController(Setup setup, QObject* parent = nullptr);
     ~TableController() override;
 
-    TableRows& rows() { return rows_; }
+    TableRows& Rows() { return rows_; }
     const TableRows& rows() const { return rows_; }
     // The column catalogue the rows and the quote sink address cells by (the grid sets it).
     void SetCatalogue(const ColumnCatalogue& catalogue);
-    TableQuoteSink& quote_sink() { return quote_sink_; }
+    TableQuoteSink& Sink() { return quote_sink_; }
     void SetView(TableViewPort* view) { view_ = view; }
 
     // Saving is refused in limited mode or without a logged-in user.
@@ -76,19 +76,19 @@ public:
     void Forget();
     void Rename(const std::string& new_name);
 
-    const std::string& table_name() const { return name_; }
-    bool has_table() const { return !name_.empty(); }
-    bool modified() const { return modified_; }
+    const std::string& TableName() const { return name_; }
+    bool HasTable() const { return !name_.empty(); }
+    bool Modified() const { return modified_; }
     void SetModified();
-    bool file_unreadable() const { return unreadable_; }
+    bool FileUnreadable() const { return unreadable_; }
 
-    const std::vector<std::string>& subsets() const { return subsets_; }
-    double subset_update() const { return subset_update_; }
-    int sort_column() const { return sort_column_; }
-    int sort_direction() const { return sort_direction_; }
-    int top_index() const { return top_index_; }
-    const TableAppearance& appearance() const { return appearance_; }
-    const std::vector<ColumnLayout>& columns() const { return columns_; }
+    const std::vector<std::string>& Subsets() const { return subsets_; }
+    double SubsetUpdate() const { return subset_update_; }
+    int SortColumn() const { return sort_column_; }
+    int SortDirection() const { return sort_direction_; }
+    int TopIndex() const { return top_index_; }
+    const TableAppearance& Appearance() const { return appearance_; }
+    const std::vector<ColumnLayout>& Columns() const { return columns_; }
 
     // The grid's columns were moved or resized.
     void SetColumns(std::vector<ColumnLayout> columns);

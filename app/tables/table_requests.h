@@ -41,9 +41,9 @@ public:
                                                     const std::string& market_marker,
                                                     StatusSink status, Done done);
 
-    const std::string& tag() const { return tag_; }
-    const std::string& table() const { return table_; }
-    bool is_market() const { return market_; }
+    const std::string& Tag() const { return tag_; }
+    const std::string& Table() const { return table_; }
+    bool IsMarket() const { return market_; }
 
 private:
     AutoInsertRequest(TableServicePort& port, SubsetCache& cache, bool market, std::string table,

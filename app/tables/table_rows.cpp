@@ -48,8 +48,8 @@ SpecialColumns SpecialColumnsOf(const ColumnCatalogue& catalogue) {
 }
 
 void TableRows::SetFormatter(const QuoteFormatter& formatter) {
-    if (formatter.decimal_separator() == formatter_.decimal_separator() &&
-        formatter.thousands_separator() == formatter_.thousands_separator())
+    if (formatter.DecimalSeparator() == formatter_.DecimalSeparator() &&
+        formatter.ThousandsSeparator() == formatter_.ThousandsSeparator())
         return;
     formatter_ = formatter;
     ++format_generation_;
@@ -95,7 +95,9 @@ void TableRows::Reindex() {
         rows_[i]->formatter_ = &formatter_;
         auto it = index_.find(rows_[i]->code);
         if (it == index_.end())
-            it = index_.emplace(rows_[i]->code, CodeRows{{}, QuoteRowState(rows_[i]->code), {}, {}, {}})
+            it = index_
+                     .emplace(rows_[i]->code,
+                              CodeRows{{}, QuoteRowState(rows_[i]->code), {}, {}, {}})
                      .first;
         it->second.positions.push_back(static_cast<int>(i));
         rows_[i]->cells.code_ = &it->second;
@@ -136,7 +138,8 @@ void TableRows::Append(const std::vector<InstrumentEntry>& entries) {
         row->index_ = static_cast<int>(rows_.size());
         auto it = index_.find(row->code);
         if (it == index_.end()) {
-            it = index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}, {}, {}}).first;
+            it =
+                index_.emplace(row->code, CodeRows{{}, QuoteRowState(row->code), {}, {}, {}}).first;
             lookup_.Insert(it->first, &it->second);
         } else if (!it->second.positions.empty()) {
             // The code is shown already: the new row starts with what the other one shows (its
@@ -331,8 +334,7 @@ void TableRows::LastMark(TableRow& row, int position, char mark) {
         MarkDirty(position, special_.last);
 }
 
-void TableRows::Changes(TableRow& row, int position, double change_pct,
-                        double control_change_pct) {
+void TableRows::Changes(TableRow& row, int position, double change_pct, double control_change_pct) {
     if (row.change_pct != change_pct) {
         row.change_pct = change_pct;
         MarkDirty(position, special_.change);
@@ -432,7 +434,8 @@ void TableRows::TakeDirty(const std::function<void(int row, int column)>& each) 
             WidenDirty(w + 1);
         const std::uint64_t bit = std::uint64_t{1} << (mark.column % 64);
         for (int position : mark.code->positions) {
-            std::uint64_t& word = dirty_bits_[static_cast<std::size_t>(position) * dirty_words_ + w];
+            std::uint64_t& word =
+                dirty_bits_[static_cast<std::size_t>(position) * dirty_words_ + w];
             if ((word & bit) == 0) {
                 word |= bit;
                 cells.emplace_back(position, mark.column);

@@ -18,8 +18,8 @@
 #include "tables/tick_rules.h"
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -266,14 +266,14 @@ public:
 
     void SetObserver(RowsObserver* observer) { observer_ = observer; }
     void SetSpecialColumns(const SpecialColumns& columns) { special_ = columns; }
-    const SpecialColumns& special_columns() const { return special_; }
+    const SpecialColumns& SpecialColumnIndices() const { return special_; }
     void SetHighlightMode(int mode) { highlight_mode_ = mode; }
-    int highlight_mode() const { return highlight_mode_; }
+    int HighlightMode() const { return highlight_mode_; }
 
     // The separators cell texts are written with (the quote feed's). A change rewrites every
     // text at the next paint: format_generation() moves.
     void SetFormatter(const QuoteFormatter& formatter);
-    const QuoteFormatter& formatter() const { return formatter_; }
+    const QuoteFormatter& Formatter() const { return formatter_; }
     std::uint32_t format_generation() const { return format_generation_; }
 
     int size() const { return static_cast<int>(rows_.size()); }
@@ -362,7 +362,8 @@ private:
             MarkDirtySlow(position, column);
             return;
         }
-        std::uint64_t& word = dirty_bits_[static_cast<std::size_t>(position) * dirty_words_ + c / 64];
+        std::uint64_t& word =
+            dirty_bits_[static_cast<std::size_t>(position) * dirty_words_ + c / 64];
         const std::uint64_t bit = std::uint64_t{1} << (c % 64);
         if ((word & bit) != 0)
             return;

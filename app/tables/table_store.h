@@ -26,9 +26,9 @@ public:
     TableStore(std::filesystem::path tables, std::filesystem::path user_template,
                std::filesystem::path factory_template);
 
-    const std::filesystem::path& folder() const { return tables_; }
-    const std::filesystem::path& user_template() const { return user_template_; }
-    const std::filesystem::path& factory_template() const { return factory_template_; }
+    const std::filesystem::path& Folder() const { return tables_; }
+    const std::filesystem::path& UserTemplate() const { return user_template_; }
+    const std::filesystem::path& FactoryTemplate() const { return factory_template_; }
 
     // "<folder>/<name>.tbx"; nullopt when the name is not fit for a file name.
     std::optional<std::filesystem::path> PathFor(std::string_view name) const;

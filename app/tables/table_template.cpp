@@ -84,7 +84,7 @@ TemplateOutcome ImpostaModelloTabella(const TableStore& store, const TemplateCho
 
     std::error_code ec;
     std::vector<fs::path> files;
-    for (fs::directory_iterator it(store.folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(store.Folder(), ec), end; !ec && it != end; it.increment(ec)) {
         if (EqualsNoCase(it->path().extension().string(), ".tbx") && it->is_regular_file(ec))
             files.push_back(it->path());
     }

@@ -47,7 +47,7 @@ GridRig::GridRig(const std::vector<std::string>& codes, QuoteSinkList* quotes)
     std::vector<InstrumentEntry> entries;
     for (int i = 0; i < kRows && !codes.empty(); ++i)
         entries.push_back({codes[static_cast<std::size_t>(i) % codes.size()], "Titolo"});
-    controller_->rows().Append(entries);
+    controller_->Rows().Append(entries);
     // Every row is in view.
     QObject::connect(model_.get(), &QAbstractItemModel::dataChanged,
                      [this](const QModelIndex& from, const QModelIndex&) {
@@ -61,7 +61,7 @@ GridRig::~GridRig() {
 }
 
 QuoteSink& GridRig::sink() {
-    return controller_->quote_sink();
+    return controller_->Sink();
 }
 
 void GridRig::Frame() {

@@ -49,7 +49,7 @@ public:
     ~GridRig();
 
     QuoteSink& sink();
-    TableRows& rows() { return controller_->rows(); }
+    TableRows& rows() { return controller_->Rows(); }
     // One frame: the changed cells in view are announced and painted.
     void Frame();
     std::uint64_t cells_painted() const { return cells_painted_; }

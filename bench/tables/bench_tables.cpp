@@ -5,9 +5,9 @@
 #include "../quotes/quote_traffic.h"
 #include "quotes/quote_columns.h"
 #include "quotes/quote_decoder.h"
-#include "tables/table_quote_sink.h"
 #include "tables/table_controller.h"
 #include "tables/table_file.h"
+#include "tables/table_quote_sink.h"
 #include "tables/ui/table_grid_model.h"
 #include "tables/ui/table_grid_view.h"
 
@@ -181,18 +181,18 @@ void DecodeIntoVisibleGrid(benchmark::State& state) {
     view.show();
     controller.CaricaTabella("Bench");
     QApplication::processEvents();
-    if (controller.rows().size() != kRows) {
+    if (controller.Rows().size() != kRows) {
         state.SkipWithError("the table did not load");
         return;
     }
 
-    TableQuoteSink sink(controller.rows());
+    TableQuoteSink sink(controller.Rows());
     sink.SetCatalogue(f.catalogue);
     QElapsedTimer clock;
     clock.start();
     LatencyProbe probe(clock);
     qint64 next_probe = 0;
-    const quint64 cells_before = model.announced_cells();
+    const quint64 cells_before = model.AnnouncedCells();
     for (auto _ : state) {
         for (std::size_t i = 0; i < f.traffic.lines.size(); i += kLinesPerBatch) {
             const std::size_t end = std::min(f.traffic.lines.size(), i + kLinesPerBatch);
@@ -208,7 +208,7 @@ void DecodeIntoVisibleGrid(benchmark::State& state) {
     QApplication::processEvents();
     SetRecordCounters(state, sink.records());
     state.counters["p99_event_ms"] = probe.P99Ms();
-    state.counters["cells_announced"] = static_cast<double>(model.announced_cells() - cells_before);
+    state.counters["cells_announced"] = static_cast<double>(model.AnnouncedCells() - cells_before);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

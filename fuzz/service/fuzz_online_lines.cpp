@@ -32,8 +32,8 @@ public:
 ColumnCatalogue AllColumns() {
     std::vector<LookupRow> rows(2, LookupRow{{"kind", "ST"}});
     for (int c = 1; c < static_cast<int>(QuoteColumn::Count); ++c)
-        rows.push_back(
-            {{"fld_ident", std::string(QuoteColumnName(static_cast<QuoteColumn>(c)))}, {"kind", "ST"}});
+        rows.push_back({{"fld_ident", std::string(QuoteColumnName(static_cast<QuoteColumn>(c)))},
+                        {"kind", "ST"}});
     return ColumnCatalogue::FromRows(rows);
 }
 
@@ -53,7 +53,7 @@ struct Table {
         rows.TakeDirty([&](int row, int column) {
             char buf[kMaxDisplayText];
             const CellValue& cell = rows.at(row).Value(column);
-            const std::string_view text = rows.formatter().Format(cell.view(), buf);
+            const std::string_view text = rows.Formatter().Format(cell.view(), buf);
             if (text.size() > kMaxDisplayText && cell.format != DisplayFormat::Text)
                 __builtin_trap();
         });

@@ -47,7 +47,7 @@ TEST(ChartsEndToEnd, ChartOfATableRowFillsAndFollowsQuotes) {
     form.Start();
     ASSERT_TRUE(
         SpinUntil([&] { return form.TableSide().Tables() && form.TableSide().Grid(); }, 20000));
-    ASSERT_TRUE(SpinUntil([&] { return form.TableSide().Tables()->table_name() == "Mia"; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return form.TableSide().Tables()->TableName() == "Mia"; }, 5000));
     ASSERT_TRUE(SpinUntil([&] { return form.Session().StartupDone(); }, 15000));
 
     // Rows that are not there open nothing.
@@ -65,10 +65,10 @@ TEST(ChartsEndToEnd, ChartOfATableRowFillsAndFollowsQuotes) {
     EXPECT_GT(set->Count(), 0u);
     EXPECT_TRUE(HasCode(form.Charts().WatchedCodes(), "90_VX1IDX"));
     // Taken out of the table, the instrument stays subscribed for the chart.
-    form.TableSide().Tables()->rows().Remove({1});
+    form.TableSide().Tables()->Rows().Remove({1});
     form.ActiveSet().AggiornaActiveSet(false);
-    EXPECT_TRUE(HasCode(form.ActiveSet().state().active_set, "90_VX1IDX"));
-    EXPECT_TRUE(HasCode(form.ActiveSet().state().active_set, "11_ALCOF"));
+    EXPECT_TRUE(HasCode(form.ActiveSet().State().active_set, "90_VX1IDX"));
+    EXPECT_TRUE(HasCode(form.ActiveSet().State().active_set, "11_ALCOF"));
     ASSERT_TRUE(SpinUntil([&] { return chart->LiveRefreshes() > 0; }, 20000));
 
     // The same instrument again: the same window.
@@ -84,7 +84,7 @@ TEST(ChartsEndToEnd, ChartOfATableRowFillsAndFollowsQuotes) {
     EXPECT_EQ(form.Charts().Link().ChartCount(), 0u);
     EXPECT_TRUE(form.Charts().WatchedCodes().empty());
     form.ActiveSet().AggiornaActiveSet(false);
-    EXPECT_FALSE(HasCode(form.ActiveSet().state().active_set, "90_VX1IDX"));
+    EXPECT_FALSE(HasCode(form.ActiveSet().State().active_set, "90_VX1IDX"));
 }
 
 } // namespace

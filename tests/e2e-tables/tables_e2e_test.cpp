@@ -43,8 +43,8 @@ TEST(TablesEndToEnd, TableFromFileShowsLiveValues) {
     ASSERT_TRUE(
         SpinUntil([&] { return form.TableSide().Tables() && form.TableSide().Grid(); }, 20000));
     TableController& table = *form.TableSide().Tables();
-    ASSERT_TRUE(SpinUntil([&] { return table.table_name() == "Mia"; }, 5000));
-    ASSERT_EQ(table.rows().size(), static_cast<int>(kRows.size()));
+    ASSERT_TRUE(SpinUntil([&] { return table.TableName() == "Mia"; }, 5000));
+    ASSERT_EQ(table.Rows().size(), static_cast<int>(kRows.size()));
     EXPECT_EQ(form.windowTitle().left(6), QStringLiteral("Mia - "));
 
     const int price = form.TableSide().Catalogue().IndexOf("CO_PREZZO");
@@ -52,28 +52,28 @@ TEST(TablesEndToEnd, TableFromFileShowsLiveValues) {
     ASSERT_GE(price, 0);
     ASSERT_GE(bid, 0);
     auto all_priced = [&] {
-        for (int r = 0; r < table.rows().size(); ++r)
-            if (table.rows().at(r).Cell(price).empty())
+        for (int r = 0; r < table.Rows().size(); ++r)
+            if (table.Rows().at(r).Cell(price).empty())
                 return false;
         return true;
     };
     // The active set subscribes the visible rows; the service's snapshot fills them.
     ASSERT_TRUE(SpinUntil(all_priced, 15000));
-    EXPECT_EQ(table.rows().at(0).description, "Alcofer Energia");
-    EXPECT_FALSE(table.rows().at(0).Cell(bid).empty());
-    for (const std::string& code : form.ActiveSet().state().active_set)
+    EXPECT_EQ(table.Rows().at(0).description, "Alcofer Energia");
+    EXPECT_FALSE(table.Rows().at(0).Cell(bid).empty());
+    for (const std::string& code : form.ActiveSet().State().active_set)
         EXPECT_EQ(code.find('|'), std::string::npos) << code;
 
     // And they keep moving: some cell of the table changes again.
     std::vector<std::string> before;
-    for (int r = 0; r < table.rows().size(); ++r)
+    for (int r = 0; r < table.Rows().size(); ++r)
         for (const int c : {price, bid})
-            before.push_back(table.rows().at(r).Cell(c));
+            before.push_back(table.Rows().at(r).Cell(c));
     auto moved = [&] {
         std::size_t i = 0;
-        for (int r = 0; r < table.rows().size(); ++r)
+        for (int r = 0; r < table.Rows().size(); ++r)
             for (const int c : {price, bid})
-                if (table.rows().at(r).Cell(c) != before[i++])
+                if (table.Rows().at(r).Cell(c) != before[i++])
                     return true;
         return false;
     };

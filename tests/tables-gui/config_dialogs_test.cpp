@@ -108,9 +108,9 @@ protected:
     fs::path Table(const std::string& name) { return *store_.PathFor(name); }
     TablePropertiesDialog::Input InputOf(const TableController& c) {
         TablePropertiesDialog::Input input;
-        input.subsets = c.subsets();
-        input.columns = c.columns();
-        input.appearance = c.appearance();
+        input.subsets = c.Subsets();
+        input.columns = c.Columns();
+        input.appearance = c.Appearance();
         input.baskets = cache_.Names();
         input.max_instruments = 5000;
         return input;
@@ -134,7 +134,7 @@ TEST_F(ConfigDialogsTest, PropertiesEditBasketsColumnsAndAppearanceThenApplyToTh
     doc.columns = {{0, 91}, {2, 55}, {-1, 80}};
     ASSERT_TRUE(SaveTableFile(Table("Uno"), doc));
     controller_->CaricaTabella("Uno");
-    ASSERT_EQ(controller_->rows().size(), 2);
+    ASSERT_EQ(controller_->Rows().size(), 2);
 
     TablePropertiesDialog dialog(catalogue_, InputOf(*controller_));
     dialog.show();
@@ -210,9 +210,9 @@ TEST_F(ConfigDialogsTest, PropertiesEditBasketsColumnsAndAppearanceThenApplyToTh
     EXPECT_EQ(look.background_color, kWhiteColour);
 
     controller_->ApplyProperties(dialog.Subsets(), dialog.Columns(), look);
-    EXPECT_EQ(controller_->subsets(), (std::vector<std::string>{"STAR"}));
+    EXPECT_EQ(controller_->Subsets(), (std::vector<std::string>{"STAR"}));
     // The basket's rows replace the table's own.
-    EXPECT_EQ(controller_->rows().Codes(0, 10), (std::vector<std::string>{"11_S1"}));
+    EXPECT_EQ(controller_->Rows().Codes(0, 10), (std::vector<std::string>{"11_S1"}));
     const TableLoadResult saved = LoadTableFile(Table("Uno"));
     ASSERT_EQ(saved.status, TableLoadStatus::Loaded);
     EXPECT_EQ(saved.doc.subsets, (std::vector<std::string>{"STAR"}));
@@ -264,8 +264,8 @@ TEST_F(ConfigDialogsTest, TemplateRestoredAndAppliedToExistingTables) {
     TableAppearance factory;
     factory.font.name = "Arial";
     factory.background_color = 0x00FFFF;
-    fs::create_directories(store_.factory_template().parent_path());
-    ASSERT_TRUE(WriteFileAtomically(store_.factory_template(), WriteTemplateXml(factory), nullptr));
+    fs::create_directories(store_.FactoryTemplate().parent_path());
+    ASSERT_TRUE(WriteFileAtomically(store_.FactoryTemplate(), WriteTemplateXml(factory), nullptr));
     TableDocument doc;
     doc.instruments = {{"11_A", "Alfa"}};
     ASSERT_TRUE(SaveTableFile(Table("Uno"), doc));

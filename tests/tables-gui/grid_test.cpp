@@ -120,10 +120,10 @@ TEST_F(GridTest, ChangedCellsAreAnnouncedOncePerFrameCellByCell) {
     LoadTable(50, {{0, 60}, {2, 60}, {4, 60}, {8, 60}});
     QSignalSpy spy(model_.get(), &QAbstractItemModel::dataChanged);
     for (int i = 0; i < 5; ++i)
-        controller_->rows().SetCellText("1_C7", 2, std::to_string(10 + i));
-    controller_->rows().SetCellText("1_C7", 8, "100");
-    controller_->rows().SetCellText("1_C9", 4, "+1,00");
-    controller_->rows().SetCellText("1_C9", 5, "hidden column"); // not shown: no repaint
+        controller_->Rows().SetCellText("1_C7", 2, std::to_string(10 + i));
+    controller_->Rows().SetCellText("1_C7", 8, "100");
+    controller_->Rows().SetCellText("1_C9", 4, "+1,00");
+    controller_->Rows().SetCellText("1_C9", 5, "hidden column"); // not shown: no repaint
     EXPECT_EQ(spy.count(), 0) << "nothing before the frame";
     Pump(TableGridModel::kFrameMs * 3);
     ASSERT_EQ(spy.count(), 3);
@@ -138,30 +138,30 @@ TEST_F(GridTest, ChangedCellsAreAnnouncedOncePerFrameCellByCell) {
 TEST_F(GridTest, TickColoursFadeOnlyWhileVisible) {
     LoadTable(200, {{0, 60}, {2, 60}, {5, 60}});
     const QColor white(255, 255, 255);
-    controller_->rows().SetPrice("1_C0", TickChannel::Ask, 10);
-    controller_->rows().SetPrice("1_C0", TickChannel::Ask, 9);
-    controller_->rows().SetLastMark("1_C0", '+');
-    controller_->rows().SetLastMark("1_C199", '+'); // far below the visible rows
+    controller_->Rows().SetPrice("1_C0", TickChannel::Ask, 10);
+    controller_->Rows().SetPrice("1_C0", TickChannel::Ask, 9);
+    controller_->Rows().SetLastMark("1_C0", '+');
+    controller_->Rows().SetLastMark("1_C199", '+'); // far below the visible rows
     EXPECT_EQ(CellBackground(0, 2), QColor(255, 96, 96));
     EXPECT_EQ(CellBackground(0, 1), QColor(48, 208, 48));
     for (int i = 0; i < 10; ++i)
         view_->FadeStep();
-    EXPECT_EQ(controller_->rows().at(0).Tick(TickChannel::Ask).fade, 26);
-    EXPECT_EQ(controller_->rows().at(199).Tick(TickChannel::Last).fade, 36);
+    EXPECT_EQ(controller_->Rows().at(0).Tick(TickChannel::Ask).fade, 26);
+    EXPECT_EQ(controller_->Rows().at(199).Tick(TickChannel::Last).fade, 36);
     for (int i = 0; i < 30; ++i)
         view_->FadeStep();
     EXPECT_EQ(CellBackground(0, 2), white);
     view_->SetViewsVisible(false);
-    controller_->rows().SetLastMark("1_C1", '-');
+    controller_->Rows().SetLastMark("1_C1", '-');
     view_->FadeStep();
-    EXPECT_EQ(controller_->rows().at(1).Tick(TickChannel::Last).fade, 36) << "minimized";
+    EXPECT_EQ(controller_->Rows().at(1).Tick(TickChannel::Last).fade, 36) << "minimized";
 }
 
 TEST_F(GridTest, DelegatePaintsArrowsAndHistogramBars) {
     LoadTable(3, {{3, 40}, {4, 100}, {7, 100}});
-    controller_->rows().SetCellText("1_C0", 3, "+");
-    controller_->rows().SetChanges("1_C0", -4.5, 1.0);
-    controller_->rows().SetCellText("1_C0", 4, "-4,50");
+    controller_->Rows().SetCellText("1_C0", 3, "+");
+    controller_->Rows().SetChanges("1_C0", -4.5, 1.0);
+    controller_->Rows().SetCellText("1_C0", 4, "-4,50");
     Pump(TableGridModel::kFrameMs * 3);
     EXPECT_FALSE(model_->index(0, 0).data().isValid()) << "the trend column shows no text";
     QImage image(view_->viewport()->size(), QImage::Format_RGB32);
@@ -198,14 +198,14 @@ TEST_F(GridTest, PaintedTextsFollowTheirCellsAndStayInside) {
     };
     const QRect price = view_->visualRect(model_->index(0, 0)).adjusted(2, 2, -2, -2);
     const QRect next = view_->visualRect(model_->index(0, 1)).adjusted(2, 2, -2, -2);
-    controller_->rows().SetCellText("1_C0", 2, "1");
+    controller_->Rows().SetCellText("1_C0", 2, "1");
     Pump(TableGridModel::kFrameMs * 3);
     const int one = inked(render(), price);
     EXPECT_GT(one, 0);
-    controller_->rows().SetCellText("1_C0", 2, "88,88");
+    controller_->Rows().SetCellText("1_C0", 2, "88,88");
     Pump(TableGridModel::kFrameMs * 3);
     EXPECT_GT(inked(render(), price), one * 2) << "the new text, not the one painted before";
-    controller_->rows().SetCellText("1_C0", 2, std::string(40, '8'));
+    controller_->Rows().SetCellText("1_C0", 2, std::string(40, '8'));
     Pump(TableGridModel::kFrameMs * 3);
     EXPECT_EQ(inked(render(), next), 0) << "a long text is cut inside its own cell";
     view_->setColumnWidth(0, 300);
@@ -218,10 +218,10 @@ TEST_F(GridTest, DraggingRowsWithinTheGridMovesThem) {
     std::unique_ptr<QMimeData> mime(
         model_->mimeData({model_->index(2, 0), model_->index(3, 1), model_->index(3, 0)}));
     model_->dropMimeData(mime.get(), Qt::CopyAction, -1, -1, model_->index(0, 0));
-    EXPECT_EQ(controller_->rows().Codes(0, 10),
+    EXPECT_EQ(controller_->Rows().Codes(0, 10),
               (std::vector<std::string>{"1_C2", "1_C3", "1_C0", "1_C1"}));
-    EXPECT_TRUE(controller_->modified());
-    EXPECT_EQ(controller_->sort_column(), -1);
+    EXPECT_TRUE(controller_->Modified());
+    EXPECT_EQ(controller_->SortColumn(), -1);
 }
 
 TEST_F(GridTest, RowsFromAnotherGridAreAddedOnceAndManagedTablesRefuse) {
@@ -229,11 +229,11 @@ TEST_F(GridTest, RowsFromAnotherGridAreAddedOnceAndManagedTablesRefuse) {
     QMimeData foreign;
     foreign.setData(TableGridModel::kRowsMime, "12345\n0\t1_C1\tdup\n3\t1_NEW\tNuovo\n");
     model_->dropMimeData(&foreign, Qt::CopyAction, -1, -1, {});
-    EXPECT_EQ(controller_->rows().Codes(0, 10),
+    EXPECT_EQ(controller_->Rows().Codes(0, 10),
               (std::vector<std::string>{"1_C0", "1_C1", "1_NEW"}));
     EXPECT_EQ(port_.sent.back(), "XS+1_NEW");
 
-    controller_->ApplyProperties({"MIB30"}, controller_->columns(), controller_->appearance());
+    controller_->ApplyProperties({"MIB30"}, controller_->Columns(), controller_->Appearance());
     QSignalSpy refused(model_.get(), &TableGridModel::managedTableRefused);
     model_->dropMimeData(&foreign, Qt::CopyAction, -1, -1, {});
     EXPECT_EQ(refused.count(), 1);

@@ -73,7 +73,8 @@ std::string Painted(const TableGridModel& model, int row, int column) {
 class PaintTextTest : public ::testing::Test {
 protected:
     PaintTextTest()
-        : dir_(fs::temp_directory_path() / ("velq-paint-" + std::to_string(std::random_device{}()))),
+        : dir_(fs::temp_directory_path() /
+               ("velq-paint-" + std::to_string(std::random_device{}()))),
           store_(dir_ / "tabelle", dir_ / "TabDefault.tbd", dir_ / "none.tbd") {
         App();
         ctx_.formatter = QuoteFormatter(',', '.');
@@ -86,8 +87,8 @@ protected:
             table.controller = std::make_unique<TableController>(setup);
             table.model = std::make_unique<TableGridModel>(*table.controller, catalogue_);
         }
-        tables_[0].controller->rows().Append({{"X", "Ics"}, {"Y", "Ipsilon"}});
-        tables_[1].controller->rows().Append({{"Z", "Zeta"}, {"x", "Ics again"}});
+        tables_[0].controller->Rows().Append({{"X", "Ics"}, {"Y", "Ipsilon"}});
+        tables_[1].controller->Rows().Append({{"Z", "Zeta"}, {"x", "Ics again"}});
     }
     ~PaintTextTest() override {
         for (auto& table : tables_) {
@@ -144,7 +145,7 @@ TEST_F(PaintTextTest, TheTextFollowsTheValueItsDecimalsAndTheSeparators) {
     EXPECT_EQ(Painted(Main(), 0, kLast), "10.55");
     EXPECT_EQ(Painted(Main(), 1, kLast), "2.5");
     // Non-ASCII cp1252 bytes cross to UTF-16 once, as their own characters.
-    tables_[0].controller->rows().SetCellText("X", kPhase, "Asta \xE0 chiusura \x80");
+    tables_[0].controller->Rows().SetCellText("X", kPhase, "Asta \xE0 chiusura \x80");
     EXPECT_EQ(Painted(Main(), 0, kPhase), "Asta \xC3\xA0 chiusura \xE2\x82\xAC");
 }
 
@@ -156,13 +157,13 @@ TEST_F(PaintTextTest, ACodeOnTwoTablesAndInADetachedWindowIsPaintedInEach) {
     setup.catalogue = &catalogue_;
     setup.quotes = &sinks_;
     auto detached = std::make_unique<TFormPush>(setup);
-    detached->controller().rows().Append({{"X", "Ics"}});
+    detached->Controller().Rows().Append({{"X", "Ics"}});
     EXPECT_EQ(sinks_.size(), 3u);
 
     Decode("aXr12");
     EXPECT_EQ(Painted(Main(), 0, kLast), "12");
     EXPECT_EQ(Painted(*tables_[1].model, 1, kLast), "12") << "the code in another case";
-    EXPECT_EQ(Painted(detached->grid_model(), 0, kLast), "12");
+    EXPECT_EQ(Painted(detached->GridModel(), 0, kLast), "12");
     EXPECT_EQ(Painted(*tables_[1].model, 0, kLast), "") << "another code";
 
     detached.reset(); // the window's table leaves the feed with it

@@ -57,7 +57,7 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     ASSERT_TRUE(
         SpinUntil([&] { return form.TableSide().Tables() && form.TableSide().Grid(); }, 20000));
     TableController& table = *form.TableSide().Tables();
-    ASSERT_TRUE(SpinUntil([&] { return table.table_name() == "Base"; }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return table.TableName() == "Base"; }, 5000));
     ASSERT_TRUE(SpinUntil([&] { return !form.TableSide().TypicalUses().empty(); }, 10000));
     std::vector<std::string> codes;
     for (const TypicalUse& use : form.TableSide().TypicalUses())
@@ -87,7 +87,7 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     EXPECT_EQ(uses->currentText(), QStringLiteral("Azioni"));
     fresh->findChild<QCheckBox*>(QStringLiteral("CheckApriProprieta"))->setChecked(true);
     fresh->accept();
-    ASSERT_EQ(table.table_name(), "Mie azioni");
+    ASSERT_EQ(table.TableName(), "Mie azioni");
     EXPECT_TRUE(properties->isEnabled());
     const std::string path = (tables + "Mie azioni.tbx").toStdString();
     TableLoadResult made = LoadTableFile(path);
@@ -115,7 +115,7 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     ASSERT_EQ(made.status, TableLoadStatus::Loaded);
     EXPECT_EQ(made.doc.columns, std::vector<ColumnLayout>(expected.begin() + 1, expected.end()));
     EXPECT_EQ(made.doc.appearance.highlight_mode, 0);
-    EXPECT_EQ(table.appearance().highlight_mode, 0);
+    EXPECT_EQ(table.Appearance().highlight_mode, 0);
 
     // The same name again, in other letters' case, is refused.
     create->trigger();
@@ -148,7 +148,7 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     ASSERT_NE(rename, nullptr);
     rename->setTextValue(QStringLiteral("Mie azioni (2)"));
     rename->accept();
-    EXPECT_EQ(table.table_name(), "Mie azioni (2)");
+    EXPECT_EQ(table.TableName(), "Mie azioni (2)");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
     EXPECT_TRUE(QFile::exists(tables + "Mie azioni (2).tbx"));
     EXPECT_EQ(strip->tabText(strip->currentIndex()), QStringLiteral("Mie azioni (2)"));
@@ -160,7 +160,7 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     EXPECT_EQ(confirm->text(), QStringLiteral("Eliminare la tabella \"Mie azioni (2)\" ?"));
     confirm->button(QMessageBox::Yes)->click();
     EXPECT_FALSE(QFile::exists(tables + "Mie azioni (2).tbx"));
-    EXPECT_EQ(table.table_name(), "Base");
+    EXPECT_EQ(table.TableName(), "Base");
     for (int i = 0; i < strip->count(); ++i)
         EXPECT_NE(strip->tabText(i), QStringLiteral("Mie azioni (2)"));
 }

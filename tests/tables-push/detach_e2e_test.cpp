@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(
             SpinUntil([&] { return form_->isVisible() && form_->TableSide().Grid(); }, 20000));
         ASSERT_TRUE(
-            SpinUntil([&] { return form_->TableSide().Tables()->table_name() == "Mia"; }, 5000));
+            SpinUntil([&] { return form_->TableSide().Tables()->TableName() == "Mia"; }, 5000));
     }
     void TearDown() override { form_.reset(); }
 
@@ -102,9 +102,9 @@ TEST_F(DetachTest, DetachedTableShowsLiveValuesAndComesBackOnceWhenClosed) {
     ASSERT_EQ(form.TableSide().PushForms().size(), 1u);
     TFormPush& push = *form.TableSide().PushForms().front();
     EXPECT_EQ(push.windowTitle(), QStringLiteral("Mia"));
-    ASSERT_EQ(push.controller().rows().size(), static_cast<int>(kRows.size()));
+    ASSERT_EQ(push.Controller().Rows().size(), static_cast<int>(kRows.size()));
     EXPECT_EQ(TabsNamed(form, "Mia"), 0) << "the tab is gone";
-    EXPECT_EQ(form.TableSide().Tables()->table_name(), "Zeta") << "the strip shows the next table";
+    EXPECT_EQ(form.TableSide().Tables()->TableName(), "Zeta") << "the strip shows the next table";
     EXPECT_EQ(form.TableSide().FindPushForm("MIA"), &push);
     EXPECT_EQ(form.TableSide().PushCommandTarget(), &push);
 
@@ -112,13 +112,13 @@ TEST_F(DetachTest, DetachedTableShowsLiveValuesAndComesBackOnceWhenClosed) {
     const int price = form.TableSide().Catalogue().IndexOf("CO_PREZZO");
     ASSERT_GE(price, 0);
     auto all_priced = [&] {
-        for (int r = 0; r < push.controller().rows().size(); ++r)
-            if (push.controller().rows().at(r).Cell(price).empty())
+        for (int r = 0; r < push.Controller().Rows().size(); ++r)
+            if (push.Controller().Rows().at(r).Cell(price).empty())
                 return false;
         return true;
     };
     ASSERT_TRUE(SpinUntil(all_priced, 15000));
-    const auto& active = form.ActiveSet().state().active_set;
+    const auto& active = form.ActiveSet().State().active_set;
     EXPECT_NE(std::find(active.begin(), active.end(), "90_VX1IDX"), active.end());
 
     // Its table menu acts on its table and does not offer detaching again.
@@ -129,7 +129,7 @@ TEST_F(DetachTest, DetachedTableShowsLiveValuesAndComesBackOnceWhenClosed) {
     EXPECT_TRUE(rename->isEnabled());
 
     // Closing gives the table back to the strip, once.
-    push.controller().SetModified();
+    push.Controller().SetModified();
     push.close();
     ASSERT_TRUE(SpinUntil([&] { return form.TableSide().PushForms().empty(); }, 2000));
     EXPECT_EQ(TabsNamed(form, "Mia"), 1);
@@ -158,7 +158,7 @@ TEST_F(DetachTest, DeletingFromTheMenuOfADetachedWindowClosesItWithoutATab) {
     ASSERT_TRUE(SpinUntil([&] { return watch.isNull(); }, 2000));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(tables_ + "/Mia.tbx")));
     EXPECT_EQ(TabsNamed(form, "Mia"), 0);
-    EXPECT_EQ(form.TableSide().Tables()->table_name(), "Zeta") << "the main table was not touched";
+    EXPECT_EQ(form.TableSide().Tables()->TableName(), "Zeta") << "the main table was not touched";
     EXPECT_TRUE(QFile::exists(QString::fromStdString(tables_ + "/Zeta.tbx")));
 }
 

@@ -72,7 +72,7 @@ std::vector<InstrumentEntry> Entries(int n, const std::string& prefix = "1_C") {
 }
 
 std::vector<std::string> CodesOf(TFormPush& form) {
-    return form.controller().rows().Codes(0, form.controller().rows().size());
+    return form.Controller().Rows().Codes(0, form.Controller().Rows().size());
 }
 
 class FormPushTest : public ::testing::Test {
@@ -147,16 +147,16 @@ TEST_F(FormPushTest, ShowsItsTableWithItsOwnControllerAndQuoteFeed) {
     EXPECT_EQ(sink_.size(), 1u) << "the window's rows take quote values";
     ASSERT_TRUE(form.CaricaTabella("Mia"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Mia"));
-    EXPECT_EQ(form.grid_model().rowCount(), 5);
+    EXPECT_EQ(form.GridModel().rowCount(), 5);
     EXPECT_EQ(form.width(), 640);
-    EXPECT_EQ(form.last_status(), QStringLiteral("Numero titoli in tabella: 5"));
+    EXPECT_EQ(form.LastStatus(), QStringLiteral("Numero titoli in tabella: 5"));
     // Not sorted by the service: the rows on screen are asked for at once.
     ASSERT_FALSE(port_.sent.empty());
     EXPECT_TRUE(port_.sent.back().starts_with("XS+1_C0,1_C1")) << port_.sent.back();
     // Quote values reach the window's rows through its own feed.
-    form.controller().rows().SetCellText("1_C3", 2, "12,50");
+    form.Controller().Rows().SetCellText("1_C3", 2, "12,50");
     Spin(TableGridModel::kFrameMs * 3);
-    EXPECT_EQ(form.grid_model().index(3, 2).data().toString(), QStringLiteral("12,50"));
+    EXPECT_EQ(form.GridModel().index(3, 2).data().toString(), QStringLiteral("12,50"));
 
     forms_.clear();
     EXPECT_EQ(sink_.size(), 0u) << "a closed window is fed no more";
@@ -165,34 +165,34 @@ TEST_F(FormPushTest, ShowsItsTableWithItsOwnControllerAndQuoteFeed) {
 TEST_F(FormPushTest, KioskModeHasNoBorderAndNoScrollBars) {
     TFormPush& plain = NewForm(false);
     EXPECT_FALSE(plain.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(plain.grid().verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(plain.Grid().verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     TFormPush& kiosk = NewForm(true);
-    EXPECT_TRUE(kiosk.kiosk());
+    EXPECT_TRUE(kiosk.Kiosk());
     EXPECT_TRUE(kiosk.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(kiosk.grid().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(kiosk.grid().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(kiosk.Grid().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(kiosk.Grid().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(FormPushTest, InvalidFileLeavesTheGridEmptyWithTheErrorAndTheFileKept) {
     const std::string bad = "<?xml version=\"1.0\"?><Tabella><instruments/></Tabella>";
-    fs::create_directories(store_.folder());
+    fs::create_directories(store_.Folder());
     ASSERT_TRUE(WriteFileAtomically(*store_.PathFor("Bad"), bad, nullptr));
     WriteTable("Good", Entries(3));
     TFormPush& form = NewForm();
     ASSERT_TRUE(form.CaricaTabella("Good"));
     QSignalSpy errors(&form, &TFormPush::errorRaised);
     EXPECT_FALSE(form.CaricaTabella("Bad"));
-    EXPECT_EQ(form.last_error(), QStringLiteral("La tabella \"Bad\" non ha un formato valido."));
+    EXPECT_EQ(form.LastError(), QStringLiteral("La tabella \"Bad\" non ha un formato valido."));
     ASSERT_EQ(errors.count(), 1);
-    EXPECT_EQ(form.grid_model().rowCount(), 0) << "nothing of the previous table survives";
+    EXPECT_EQ(form.GridModel().rowCount(), 0) << "nothing of the previous table survives";
     form.close();
     EXPECT_EQ(Read(*store_.PathFor("Bad")), bad) << "never overwritten";
 
     // A missing file is no error: an empty table.
     TFormPush& other = NewForm();
     EXPECT_TRUE(other.CaricaTabella("Nuova"));
-    EXPECT_EQ(other.grid_model().rowCount(), 0);
-    EXPECT_EQ(other.last_status(), QStringLiteral("Numero titoli in tabella: 0"));
+    EXPECT_EQ(other.GridModel().rowCount(), 0);
+    EXPECT_EQ(other.LastStatus(), QStringLiteral("Numero titoli in tabella: 0"));
 }
 
 TEST_F(FormPushTest, RowsFromAnotherGridAddOnlyNewCodesWithOneSnapshotLine) {
@@ -202,19 +202,19 @@ TEST_F(FormPushTest, RowsFromAnotherGridAddOnlyNewCodesWithOneSnapshotLine) {
     TFormPush& target = NewForm();
     ASSERT_TRUE(source.CaricaTabella("Src"));
     ASSERT_TRUE(target.CaricaTabella("Dst"));
-    TableGridModel& from = source.grid_model();
+    TableGridModel& from = source.GridModel();
     std::unique_ptr<QMimeData> mime(
         from.mimeData({from.index(1, 0), from.index(2, 0), from.index(3, 1)}));
     port_.sent.clear();
-    target.grid_model().dropMimeData(mime.get(), Qt::CopyAction, -1, -1, {});
+    target.GridModel().dropMimeData(mime.get(), Qt::CopyAction, -1, -1, {});
     EXPECT_EQ(CodesOf(target), (std::vector<std::string>{"1_C0", "1_C1", "1_C2", "1_C3"}));
     EXPECT_EQ(port_.sent, (std::vector<std::string>{"XS+1_C2,1_C3"}));
-    EXPECT_TRUE(target.controller().modified());
+    EXPECT_TRUE(target.Controller().Modified());
     EXPECT_EQ(CodesOf(source).size(), 4u) << "the source keeps its rows";
 
     // The same rows again: nothing new, nothing sent.
     port_.sent.clear();
-    target.grid_model().dropMimeData(mime.get(), Qt::CopyAction, -1, -1, {});
+    target.GridModel().dropMimeData(mime.get(), Qt::CopyAction, -1, -1, {});
     EXPECT_TRUE(port_.sent.empty());
 }
 
@@ -227,11 +227,10 @@ TEST_F(FormPushTest, DropsOnATableWithSubsetsAreRefusedWithTheMessage) {
     TFormPush& target = NewForm();
     ASSERT_TRUE(source.CaricaTabella("Src"));
     ASSERT_TRUE(target.CaricaTabella("Paniere"));
-    std::unique_ptr<QMimeData> mime(
-        source.grid_model().mimeData({source.grid_model().index(0, 0)}));
+    std::unique_ptr<QMimeData> mime(source.GridModel().mimeData({source.GridModel().index(0, 0)}));
     port_.sent.clear();
-    target.grid_model().dropMimeData(mime.get(), Qt::CopyAction, -1, -1, {});
-    EXPECT_EQ(target.controller().rows().size(), 0);
+    target.GridModel().dropMimeData(mime.get(), Qt::CopyAction, -1, -1, {});
+    EXPECT_EQ(target.Controller().Rows().size(), 0);
     EXPECT_TRUE(SentStartingWith("XS+").empty());
     auto* box = target.findChild<QMessageBox*>(QStringLiteral("PushWarning"));
     ASSERT_NE(box, nullptr);
@@ -259,7 +258,7 @@ TEST_F(FormPushTest, MarketListsUseTheDetachedMarkerAndFillTheWindow) {
     // Direction below 1: the service's order reversed.
     EXPECT_EQ(CodesOf(form), (std::vector<std::string>{"1_B", "1_A"}));
     EXPECT_GE(resets.count(), 1) << "a full active-set cycle follows";
-    EXPECT_TRUE(form.controller().modified());
+    EXPECT_TRUE(form.Controller().Modified());
     EXPECT_FALSE(port_.Deliver(tag + "ILIST-END")) << "the request is over";
 }
 
@@ -276,8 +275,8 @@ TEST_F(FormPushTest, SortAnswersGoToTheWindowOfTheirTable) {
     ASSERT_TRUE(a.CaricaTabella("A"));
     ASSERT_TRUE(b.CaricaTabella("B"));
     port_.sent.clear();
-    a.grid().horizontalHeader()->sectionClicked(1);
-    b.grid().horizontalHeader()->sectionClicked(1);
+    a.Grid().horizontalHeader()->sectionClicked(1);
+    b.Grid().horizontalHeader()->sectionClicked(1);
     EXPECT_EQ(SentStartingWith("SORT-BEGIN "),
               (std::vector<std::string>{"SORT-BEGIN A|2", "SORT-BEGIN B|2"}));
     // Answers for A pass B's (newer) request by.
@@ -294,11 +293,11 @@ TEST_F(FormPushTest, ClosingSavesAScrolledTableAndGivesItsNameBack) {
     TFormPush& form = NewForm();
     form.resize(400, 200);
     ASSERT_TRUE(form.CaricaTabella("Lunga"));
-    form.grid().ScrollToRow(120);
+    form.Grid().ScrollToRow(120);
     Spin(20);
-    const int first = form.grid().FirstVisibleRow();
+    const int first = form.Grid().FirstVisibleRow();
     ASSERT_GT(first, 0);
-    ASSERT_FALSE(form.controller().modified()) << "only scrolled";
+    ASSERT_FALSE(form.Controller().Modified()) << "only scrolled";
     QSignalSpy closing(&form, &TFormPush::closing);
     form.close();
     ASSERT_EQ(closing.count(), 1);
@@ -313,7 +312,7 @@ TEST_F(FormPushTest, ADeletedTableClosesWithoutSavingOrGivingBack) {
     WriteTable("Via", Entries(3));
     TFormPush& form = NewForm();
     ASSERT_TRUE(form.CaricaTabella("Via"));
-    form.controller().SetModified();
+    form.Controller().SetModified();
     ASSERT_TRUE(store_.Remove("Via"));
     QSignalSpy closing(&form, &TFormPush::closing);
     form.CloseDeleted();
@@ -326,9 +325,9 @@ TEST_F(FormPushTest, DeleteKeyAsksThenRemovesTheSelectedRows) {
     WriteTable("Mia", Entries(4));
     TFormPush& form = NewForm();
     ASSERT_TRUE(form.CaricaTabella("Mia"));
-    form.grid().selectRow(1);
+    form.Grid().selectRow(1);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(&form.grid(), &del);
+    QApplication::sendEvent(&form.Grid(), &del);
     QMessageBox* box = nullptr;
     for (QMessageBox* b : form.findChildren<QMessageBox*>())
         if (b->text().startsWith(QStringLiteral("Eliminare dalla tabella")))
@@ -338,7 +337,7 @@ TEST_F(FormPushTest, DeleteKeyAsksThenRemovesTheSelectedRows) {
     box->button(QMessageBox::Yes)->click();
     Spin(10);
     EXPECT_EQ(CodesOf(form), (std::vector<std::string>{"1_C0", "1_C2", "1_C3"}));
-    EXPECT_TRUE(form.controller().modified());
+    EXPECT_TRUE(form.Controller().Modified());
 }
 
 } // namespace

@@ -35,8 +35,8 @@ TEST(TabModel, InserisciTabKeepsTheKindsInTheirBands) {
     EXPECT_EQ(TrovaTab(tabs, "TITOLI", TTabKind::ttPush), 6);
     EXPECT_EQ(TrovaTab(tabs, "*", TTabKind::ttPush), 5);
     EXPECT_EQ(TrovaTab(tabs, "Titoli", TTabKind::ttWeb), -1);
-    EXPECT_EQ(tabs[0].image(), 11);
-    EXPECT_EQ(tabs[5].image(), 5);
+    EXPECT_EQ(tabs[0].Image(), 11);
+    EXPECT_EQ(tabs[5].Image(), 5);
 }
 
 } // namespace

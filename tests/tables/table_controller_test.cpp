@@ -48,7 +48,7 @@ protected:
         doc.instruments = std::move(rows);
         return doc;
     }
-    std::vector<std::string> Codes() { return controller_->rows().Codes(0, 1000); }
+    std::vector<std::string> Codes() { return controller_->Rows().Codes(0, 1000); }
 
     TempFolder dir_;
     FakePort port_;
@@ -69,11 +69,11 @@ TEST_F(TableControllerTest, LoadShowsRowsSnapshotsVisibleOnesAndLeavingSavesEdit
 
     EXPECT_EQ(controller_->AddInstruments({{"1_D", "Delta"}, {"1_a", "Alfa nuova"}}),
               TableController::Edit::Done);
-    EXPECT_EQ(controller_->rows().at(0).description, "Alfa nuova");
+    EXPECT_EQ(controller_->Rows().at(0).description, "Alfa nuova");
     // Another kind of tab is selected: the edits must not be lost.
     controller_->Unload();
-    EXPECT_FALSE(controller_->has_table());
-    EXPECT_TRUE(controller_->rows().empty());
+    EXPECT_FALSE(controller_->HasTable());
+    EXPECT_TRUE(controller_->Rows().empty());
     controller_->CaricaTabella("Uno");
     EXPECT_EQ(Codes(), (std::vector<std::string>{"1_A", "1_B", "1_C", "1_D"}));
 }
@@ -82,10 +82,10 @@ TEST_F(TableControllerTest, MissingFileShowsAnEmptyTableNotThePreviousRows) {
     Save("Uno", Rows({{"1_A", "Alfa"}}));
     controller_->CaricaTabella("Uno");
     controller_->CaricaTabella("Nuova");
-    EXPECT_TRUE(controller_->rows().empty());
-    EXPECT_EQ(controller_->table_name(), "Nuova");
+    EXPECT_TRUE(controller_->Rows().empty());
+    EXPECT_EQ(controller_->TableName(), "Nuova");
     controller_->CaricaTabella("Uno");
-    EXPECT_EQ(controller_->rows().size(), 1) << "the first table's file is intact";
+    EXPECT_EQ(controller_->Rows().size(), 1) << "the first table's file is intact";
     EXPECT_FALSE(fs::exists(PathOf("Nuova"))) << "an untouched empty table writes nothing";
 }
 
@@ -93,7 +93,7 @@ TEST_F(TableControllerTest, UnreadableFileIsKeptAndMovedAsideOnlyWhenEdited) {
     const std::string broken = "<VlQ2><instruments><add key=\"1_A\"";
     WriteFile(PathOf("Rotta"), broken);
     controller_->CaricaTabella("Rotta");
-    EXPECT_TRUE(controller_->file_unreadable());
+    EXPECT_TRUE(controller_->FileUnreadable());
     EXPECT_NE(status_[1].find("non ha un formato valido"), std::string::npos);
     view_.first = 5; // scrolling alone would save an ordinary table
     controller_->Unload();
@@ -110,7 +110,7 @@ TEST_F(TableControllerTest, NamesFromOutsideNeverBecomePaths) {
     for (const char* name : {"../escape", "a/b", "", ".."}) {
         SCOPED_TRACE(name);
         controller_->CaricaTabella(name);
-        EXPECT_FALSE(controller_->has_table());
+        EXPECT_FALSE(controller_->HasTable());
         controller_->AddInstruments({{"1_A", "A"}});
         EXPECT_TRUE(controller_->SalvaTabella());
     }
@@ -131,15 +131,15 @@ TEST_F(TableControllerTest, MarketInsertTakesOnlyItsOwnTaggedAnswers) {
     const std::string tag = request.substr(0, request.find('}') + 1);
     EXPECT_EQ(request.substr(tag.size()), "IFIND3 MKT:14|");
     EXPECT_EQ(port_.ends[0], TableServicePort::LineEnd::Cr);
-    EXPECT_EQ(controller_->subset_update(), today_);
-    EXPECT_TRUE(controller_->modified());
+    EXPECT_EQ(controller_->SubsetUpdate(), today_);
+    EXPECT_TRUE(controller_->Modified());
 
     const std::string other = "{OPN1-Mercato-00000000-0000-0000-0000-000000000000}";
     EXPECT_FALSE(port_.Deliver(other + "ILIST:a:b:9_X=Intruso"));
     EXPECT_TRUE(port_.Deliver(tag + "ILIST-BEGIN"));
     EXPECT_TRUE(port_.Deliver(tag + "ILIST:x:y:1_A=Alfa{7}| 1_B=Beta |nocode|"));
     EXPECT_TRUE(port_.Deliver(tag + "ILIST:x:y:1_C=Gamma"));
-    EXPECT_EQ(controller_->rows().size(), 0) << "rows arrive at the end";
+    EXPECT_EQ(controller_->Rows().size(), 0) << "rows arrive at the end";
     EXPECT_TRUE(port_.Deliver(tag + "ILIST-END"));
     EXPECT_EQ(Codes(), (std::vector<std::string>{"1_A", "1_B", "1_C"}));
     EXPECT_EQ(port_.subscriber_count(), 0);
@@ -178,22 +178,22 @@ TEST_F(TableControllerTest, CachedBasketTableIsSortedByTheServiceAndManaged) {
     EXPECT_EQ(port_.sent,
               (std::vector<std::string>{"SORT-BEGIN Paniere|3", "SORT Paniere|3|1_A|1_B|1_C",
                                         "SORT-END Paniere|3"}));
-    EXPECT_EQ(controller_->sort_direction(), -1);
-    controller_->rows().SetCellText("1_C", 0, "live");
+    EXPECT_EQ(controller_->SortDirection(), -1);
+    controller_->Rows().SetCellText("1_C", 0, "live");
 
     EXPECT_FALSE(port_.Deliver("SORT-BEGIN Other|3")) << "another table's answer";
     EXPECT_TRUE(port_.Deliver("SORT-BEGIN paniere|3"));
     EXPECT_TRUE(port_.Deliver("SORT: Paniere|x|2|0|9|1"));
     EXPECT_TRUE(port_.Deliver("SORT-END Paniere|3"));
-    EXPECT_EQ(controller_->sort_direction(), 1) << "same column: the direction flips back";
+    EXPECT_EQ(controller_->SortDirection(), 1) << "same column: the direction flips back";
     EXPECT_EQ(Codes(), (std::vector<std::string>{"1_C", "1_A", "1_B"}));
-    EXPECT_EQ(controller_->rows().at(0).Cell(0), "live") << "rows keep their live values";
+    EXPECT_EQ(controller_->Rows().at(0).Cell(0), "live") << "rows keep their live values";
     EXPECT_EQ(port_.sent.back(), "XS+1_C,1_A");
 
     EXPECT_EQ(controller_->RemoveRows({0}), TableController::Edit::Managed);
     EXPECT_EQ(controller_->MoveRows({0}, 2), TableController::Edit::Managed);
     EXPECT_EQ(controller_->AddInstruments({{"1_Z", "Z"}}), TableController::Edit::Managed);
-    EXPECT_EQ(controller_->rows().size(), 3);
+    EXPECT_EQ(controller_->Rows().size(), 3);
 }
 
 TEST_F(TableControllerTest, BasketRequestFillsCacheAndRows) {
@@ -211,7 +211,7 @@ TEST_F(TableControllerTest, BasketRequestFillsCacheAndRows) {
     EXPECT_TRUE(port_.Deliver(tag + "SUBSET-END FTSE"));
     EXPECT_EQ(Codes(), (std::vector<std::string>{"1_A", "1_B"}));
     EXPECT_NE(cache_.Find("FTSE"), nullptr);
-    EXPECT_TRUE(controller_->modified());
+    EXPECT_TRUE(controller_->Modified());
 }
 
 TEST_F(TableControllerTest, DeletedTableCancelsItsRequests) {
@@ -235,7 +235,7 @@ TEST_F(TableControllerTest, DroppedRowsAddOnlyNewCodesAndSnapshotThem) {
     EXPECT_EQ(Codes(), (std::vector<std::string>{"1_A", "1_B"}));
     EXPECT_EQ(port_.sent, (std::vector<std::string>{"XS+1_B"}));
     EXPECT_EQ(controller_->MoveRows({1}, 0), TableController::Edit::Done);
-    EXPECT_EQ(controller_->sort_column(), -1);
+    EXPECT_EQ(controller_->SortColumn(), -1);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST(FullRefresh, SplitsLongLinesAndEndsAtTheEcho) {
     EXPECT_FALSE(port.Deliver("FULL_REFRESH-ENDX"));
     EXPECT_TRUE(port.Deliver("FULL_REFRESH-END"));
     EXPECT_EQ(done, 1);
-    EXPECT_TRUE(request->finished());
+    EXPECT_TRUE(request->Finished());
 }
 
 TEST(FullRefresh, DeadlineEndsTheWaitWithTheTimeoutMessage) {
@@ -82,7 +82,7 @@ TEST(AutoInsertRequest, RefusesWhatCannotGoIntoALine) {
     EXPECT_TRUE(port.sent.empty());
     auto ok = AutoInsertRequest::Start(port, cache, "T", "=crit", 2, "OPN2", {}, {});
     ASSERT_NE(ok, nullptr);
-    EXPECT_TRUE(ok->tag().starts_with("{OPN2-T-"));
+    EXPECT_TRUE(ok->Tag().starts_with("{OPN2-T-"));
 }
 
 } // namespace

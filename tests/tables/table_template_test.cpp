@@ -91,7 +91,7 @@ TEST_F(TemplateStoreTest, SetWritesTheTemplateAndLeavesTablesAlone) {
     EXPECT_TRUE(outcome.applied.empty());
     EXPECT_EQ(ReadFile(Table("Uno")), before);
     // The template holds the appearance only.
-    const std::string text = ReadFile(store_.user_template());
+    const std::string text = ReadFile(store_.UserTemplate());
     EXPECT_EQ(text.find("instruments"), std::string::npos);
     EXPECT_EQ(text.find("columns"), std::string::npos);
 }
@@ -103,18 +103,18 @@ TEST_F(TemplateStoreTest, RestoreTakesTheFactoryCopyOrFallsBackToDefaults) {
     // No factory copy: the user's template goes and the defaults apply.
     TemplateOutcome outcome = ImpostaModelloTabella(store_, choice);
     EXPECT_TRUE(outcome.ok);
-    EXPECT_FALSE(fs::exists(store_.user_template()));
+    EXPECT_FALSE(fs::exists(store_.UserTemplate()));
     EXPECT_EQ(outcome.appearance, TableAppearance{});
 
     TableAppearance factory;
     factory.font.name = "Arial";
     factory.highlight_mode = 0;
-    WriteFile(store_.factory_template(), WriteTemplateXml(factory));
+    WriteFile(store_.FactoryTemplate(), WriteTemplateXml(factory));
     ASSERT_TRUE(store_.SaveTemplate(Look()));
     outcome = ImpostaModelloTabella(store_, choice);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.appearance, factory);
-    EXPECT_EQ(ReadFile(store_.user_template()), ReadFile(store_.factory_template()));
+    EXPECT_EQ(ReadFile(store_.UserTemplate()), ReadFile(store_.FactoryTemplate()));
 }
 
 TEST_F(TemplateStoreTest, ApplyRewritesOtherTablesHandsShownOnesOverAndReportsBadFiles) {

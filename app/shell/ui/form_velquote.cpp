@@ -165,8 +165,8 @@ void TFormVelquote::BuildWorkspaces() {
     };
     charts.advanced = ini_.ReadBool("Grafici", "ModalitaAvanzata", false);
     charts.ts_date_time_format = ini_.ReadString("Main", "TSDateTimeFormat", "");
-    charts.decimal = quotes.Formatter().decimal_separator();
-    charts.thousands = quotes.Formatter().thousands_separator();
+    charts.decimal = quotes.Formatter().DecimalSeparator();
+    charts.thousands = quotes.Formatter().ThousandsSeparator();
     charts_ = std::make_unique<ChartWorkspace>(*this, std::move(charts));
     AddWorkspace(charts_.get());
 
@@ -530,7 +530,7 @@ void TFormVelquote::SessionBack() {
 }
 
 bool TFormVelquote::ActiveSetEmpty() {
-    return active_set_->state().active_set.empty();
+    return active_set_->State().active_set.empty();
 }
 
 void TFormVelquote::ResendActiveSet() {

@@ -68,8 +68,8 @@ TFormPush::TFormPush(Setup setup, QWidget* parent)
             [this](const QPoint& at) { emit contextMenuRequested(this, at); });
     connect(view_, &TableGridView::deleteRequested, this, [this] { EliminaTitoliSelezionati(); });
     connect(view_, &TableGridView::openChartRequested, this, [this](int row) {
-        if (row >= 0 && row < controller_->rows().size())
-            emit openChartRequested(controller_->rows().at(row).code);
+        if (row >= 0 && row < controller_->Rows().size())
+            emit openChartRequested(controller_->Rows().at(row).code);
     });
 }
 
@@ -83,10 +83,10 @@ TFormPush::~TFormPush() {
 bool TFormPush::CaricaTabella(const std::string& name) {
     last_error_.clear();
     controller_->CaricaTabella(name);
-    setWindowTitle(FromCp(controller_->table_name()));
-    if (!controller_->has_table()) {
+    setWindowTitle(FromCp(controller_->TableName()));
+    if (!controller_->HasTable()) {
         last_error_ = last_status_;
-    } else if (controller_->file_unreadable()) {
+    } else if (controller_->FileUnreadable()) {
         last_error_ = FromCp(InvalidTableMessage(name));
     }
     if (last_error_.isEmpty())
@@ -126,29 +126,29 @@ void TFormPush::EliminaTitoliSelezionati() {
     const std::vector<int> rows = view_->SelectedRows();
     if (rows.empty())
         return;
-    if (!controller_->subsets().empty()) {
+    if (!controller_->Subsets().empty()) {
         ShowWarning(QString::fromUtf8(kManagedTableMessage));
         return;
     }
     const QString question =
         rows.size() == 1
             ? QStringLiteral("Eliminare dalla tabella il titolo %1?")
-                  .arg(FromCp(controller_->rows().at(rows.front()).description))
+                  .arg(FromCp(controller_->Rows().at(rows.front()).description))
             : QStringLiteral("Eliminare dalla tabella i %1 titoli selezionati?").arg(rows.size());
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confermare"), question,
                                 QMessageBox::Yes | QMessageBox::No, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // The positions are taken again on the answer: the table may have changed meanwhile.
-    const std::string table = controller_->table_name();
+    const std::string table = controller_->TableName();
     std::vector<std::string> codes;
     for (int row : rows)
-        codes.push_back(controller_->rows().at(row).code);
+        codes.push_back(controller_->Rows().at(row).code);
     connect(box, &QMessageBox::finished, this, [this, table, codes](int result) {
-        if (result != QMessageBox::Yes || controller_->table_name() != table)
+        if (result != QMessageBox::Yes || controller_->TableName() != table)
             return;
         std::vector<int> positions;
         for (const std::string& code : codes)
-            for (int position : controller_->rows().Find(code))
+            for (int position : controller_->Rows().Find(code))
                 positions.push_back(position);
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
@@ -172,7 +172,7 @@ void TFormPush::closeEvent(QCloseEvent* event) {
         // Saved when changed, or when only its first visible row moved.
         if (save_on_close_)
             controller_->SalvaTabella();
-        const std::string name = give_back_ ? controller_->table_name() : std::string();
+        const std::string name = give_back_ ? controller_->TableName() : std::string();
         // Nothing of this window may write the table once the strip has it back.
         controller_->Forget();
         emit closing(this, name);

@@ -50,13 +50,13 @@ public:
     bool CaricaTabella(const std::string& name);
     bool SalvaTabella();
 
-    const std::string& table_name() const { return controller_->table_name(); }
-    TableController& controller() { return *controller_; }
-    TableGridView& grid() { return *view_; }
-    TableGridModel& grid_model() { return *model_; }
-    bool kiosk() const { return kiosk_; }
-    QString last_error() const { return last_error_; }
-    QString last_status() const { return last_status_; }
+    const std::string& TableName() const { return controller_->TableName(); }
+    TableController& Controller() { return *controller_; }
+    TableGridView& Grid() { return *view_; }
+    TableGridModel& GridModel() { return *model_; }
+    bool Kiosk() const { return kiosk_; }
+    QString LastError() const { return last_error_; }
+    QString LastStatus() const { return last_status_; }
 
     // Codes of the rows on screen; none while the window is hidden or minimized.
     std::vector<std::string> VisibleCodes() const;

@@ -49,14 +49,14 @@ void TableGridDelegate::PaintTrend(QPainter* painter, const QRect& r, char mark)
 
 void TableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    const TableRows& rows = model_.rows();
+    const TableRows& rows = model_.Rows();
     const int row_index = index.row();
     const int column = index.column();
     const int catalogue = model_.CatalogueIndex(column);
     if (row_index < 0 || row_index >= rows.size() || catalogue < 0)
         return;
     const TableRow& row = rows.at(row_index);
-    const SpecialColumns& special = rows.special_columns();
+    const SpecialColumns& special = rows.SpecialColumnIndices();
     const QRect& r = option.rect;
     const bool selected = (option.state & QStyle::State_Selected) != 0;
     const QPalette::ColorGroup group =
@@ -77,16 +77,16 @@ void TableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         for (int i = 0; i < 3; ++i)
             if (catalogue == tick_columns[i])
                 painter->fillRect(r,
-                                  ToColor(TickCellColour(model_.ramps(), row.Tick(channels[i]))));
+                                  ToColor(TickCellColour(model_.Ramps(), row.Tick(channels[i]))));
     }
     Qt::Alignment align = model_.ColumnAlignment(column);
-    if (model_.histogram_active() &&
+    if (model_.HistogramActive() &&
         (catalogue == special.change || catalogue == special.control_change)) {
         const double value = catalogue == special.change ? row.change_pct : row.control_change_pct;
-        const int width = HistogramBarWidth(value, model_.histogram_max(), r.width());
+        const int width = HistogramBarWidth(value, model_.HistogramMax(), r.width());
         if (width > 0) {
             // Both columns take the colour of the percentage change.
-            const Rgb rgb = row.change_pct >= 0 ? model_.ramps().up[24] : model_.ramps().down[24];
+            const Rgb rgb = row.change_pct >= 0 ? model_.Ramps().up[24] : model_.Ramps().down[24];
             painter->fillRect(QRect(r.left(), r.top(), width, r.height()), ToColor(rgb));
         }
         align = Qt::AlignHCenter | Qt::AlignVCenter;

@@ -22,7 +22,7 @@ TableGridModel::TableGridModel(TableController& controller, const ColumnCatalogu
                                QObject* parent)
     : QAbstractTableModel(parent), controller_(controller), catalogue_(catalogue) {
     controller_.SetCatalogue(catalogue_);
-    controller_.rows().SetObserver(this);
+    controller_.Rows().SetObserver(this);
     frame_.setSingleShot(true);
     frame_.setInterval(kFrameMs);
     connect(&frame_, &QTimer::timeout, this, &TableGridModel::FlushChanges);
@@ -40,16 +40,16 @@ TableGridModel::TableGridModel(TableController& controller, const ColumnCatalogu
 }
 
 TableGridModel::~TableGridModel() {
-    controller_.rows().SetObserver(nullptr);
+    controller_.Rows().SetObserver(nullptr);
 }
 
 void TableGridModel::RebuildColumns() {
     columns_.clear();
-    for (const ColumnLayout& layout : controller_.columns())
+    for (const ColumnLayout& layout : controller_.Columns())
         if (catalogue_.At(layout.index) &&
             std::find(columns_.begin(), columns_.end(), layout.index) == columns_.end())
             columns_.push_back(layout.index);
-    if (controller_.columns().empty()) {
+    if (controller_.Columns().empty()) {
         // A table without a stored layout shows the whole catalogue.
         for (int i = 0; i < catalogue_.size(); ++i)
             columns_.push_back(i);
@@ -60,7 +60,7 @@ void TableGridModel::RebuildColumns() {
 }
 
 void TableGridModel::RebuildRamps() {
-    const TableAppearance& look = controller_.appearance();
+    const TableAppearance& look = controller_.Appearance();
     ramps_ = BuildColourRamps(look.background_color, look.highlight_mode);
 }
 
@@ -119,7 +119,7 @@ TableGridModel::PaintedText TableGridModel::PaintText(int row, int column, int w
         return {};
     PaintEntry& entry =
         paint_cache_[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)];
-    const TableRows& rows = controller_.rows();
+    const TableRows& rows = controller_.Rows();
     const CellValue& value = rows.at(row).Value(CatalogueIndex(column));
     // Kept while the cell shows the same text at the same width: a value that moved and came
     // back before the paint costs nothing.
@@ -129,7 +129,7 @@ TableGridModel::PaintedText TableGridModel::PaintText(int row, int column, int w
         entry.generation = rows.format_generation();
         entry.value = value;
         char buf[kMaxDisplayText];
-        const std::string_view cell = rows.formatter().Format(value.view(), buf);
+        const std::string_view cell = rows.Formatter().Format(value.view(), buf);
         // Numbers and codes: glyphs looked up once per font, no shaping per text.
         bool plain = GlyphsReady(font);
         qreal advance = 0;
@@ -201,7 +201,7 @@ int TableGridModel::ModelColumn(int catalogue_index) const {
 }
 
 int TableGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : controller_.rows().size();
+    return parent.isValid() ? 0 : controller_.Rows().size();
 }
 
 int TableGridModel::columnCount(const QModelIndex& parent) const {
@@ -209,14 +209,14 @@ int TableGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TableGridModel::data(const QModelIndex& index, int role) const {
-    const TableRows& rows = controller_.rows();
+    const TableRows& rows = controller_.Rows();
     if (!index.isValid() || index.row() >= rows.size())
         return {};
     const int column = CatalogueIndex(index.column());
     if (column < 0)
         return {};
     const TableRow& row = rows.at(index.row());
-    const SpecialColumns& special = rows.special_columns();
+    const SpecialColumns& special = rows.SpecialColumnIndices();
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -302,7 +302,7 @@ QMimeData* TableGridModel::mimeData(const QModelIndexList& indexes) const {
     // it is compared, never dereferenced.
     payload += QByteArray::number(reinterpret_cast<quintptr>(this)) + "\n";
     for (int row : rows) {
-        const TableRow& r = controller_.rows().at(row);
+        const TableRow& r = controller_.Rows().at(row);
         payload += QByteArray::number(row) + "\t" + QByteArray::fromStdString(r.code) + "\t" +
                    QByteArray::fromStdString(r.description) + "\n";
     }
@@ -364,10 +364,10 @@ void TableGridModel::FlushChanges() {
     frame_.stop();
     pending_.clear();
     const std::pair<int, int> shown =
-        shown_rows_ ? shown_rows_() : std::pair<int, int>(0, controller_.rows().size() - 1);
+        shown_rows_ ? shown_rows_() : std::pair<int, int>(0, controller_.Rows().size() - 1);
     const int first = shown.first;
     const int last = shown.second;
-    controller_.rows().TakeDirty([&](int row, int column) {
+    controller_.Rows().TakeDirty([&](int row, int column) {
         const int model_column = ModelColumn(column);
         if (model_column < 0)
             return;

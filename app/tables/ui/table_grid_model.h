@@ -56,17 +56,17 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    TableController& controller() { return controller_; }
-    const ColumnCatalogue& catalogue() const { return catalogue_; }
+    TableController& Controller() { return controller_; }
+    const ColumnCatalogue& Catalogue() const { return catalogue_; }
     // Catalogue index of a model column, -1 outside.
     int CatalogueIndex(int column) const;
     // Model column of a catalogue index, -1 when not shown.
     int ModelColumn(int catalogue_index) const;
-    const ColourRamps& ramps() const { return ramps_; }
-    bool histogram_active() const { return controller_.appearance().histogram_active; }
-    int histogram_max() const { return controller_.appearance().histogram_max; }
+    const ColourRamps& Ramps() const { return ramps_; }
+    bool HistogramActive() const { return controller_.Appearance().histogram_active; }
+    int HistogramMax() const { return controller_.Appearance().histogram_max; }
 
-    const TableRows& rows() const { return controller_.rows(); }
+    const TableRows& Rows() const { return controller_.Rows(); }
     // Alignment of a model column's texts (from the catalogue).
     Qt::Alignment ColumnAlignment(int column) const;
 
@@ -94,10 +94,10 @@ public:
     // Announces the changed cells now (normally done by the frame timer).
     void FlushChanges();
     // Cells announced since creation, for measurements.
-    quint64 announced_cells() const { return announced_cells_; }
+    quint64 AnnouncedCells() const { return announced_cells_; }
     // True while FlushChanges announces a frame's cells (one dataChanged per cell, then
     // changesFlushed), so that a view can repaint them as one region.
-    bool flushing() const { return flushing_; }
+    bool Flushing() const { return flushing_; }
 
 signals:
     // A drop or move was refused because the service keeps the table's list.
@@ -136,7 +136,7 @@ private:
         std::unique_ptr<QStaticText> text;
         CellValue value; // what the text was written from
         qreal text_width = 0;
-        int width = -1; // the cell width it was elided for; -1: to be written
+        int width = -1;               // the cell width it was elided for; -1: to be written
         std::uint32_t generation = 0; // the rows' format_generation() it was written with
         bool use_glyphs = false;
     };

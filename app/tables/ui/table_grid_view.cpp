@@ -36,12 +36,12 @@ TableGridView::TableGridView(TableGridModel& model, QWidget* parent)
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSectionsClickable(true);
 
-    TableController& controller = model_.controller();
+    TableController& controller = model_.Controller();
     controller.SetView(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const int index = model_.CatalogueIndex(section);
         if (index >= 0)
-            model_.controller().OrdinaSulServer(index);
+            model_.Controller().OrdinaSulServer(index);
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { StoreColumns(); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { StoreColumns(); });
@@ -67,7 +67,7 @@ TableGridView::TableGridView(TableGridModel& model, QWidget* parent)
 
 TableGridView::~TableGridView() {
     model_.SetShownRows(nullptr);
-    model_.controller().SetView(nullptr);
+    model_.Controller().SetView(nullptr);
 }
 
 int TableGridView::FirstVisibleRow() const {
@@ -106,11 +106,11 @@ std::vector<int> TableGridView::SelectedRows() const {
 void TableGridView::FadeStep() {
     if (!views_visible_ || !isVisible() || model_.rowCount() == 0)
         return;
-    model_.controller().rows().FadeRows(FirstVisibleRow(), VisibleRowCount());
+    model_.Controller().Rows().FadeRows(FirstVisibleRow(), VisibleRowCount());
 }
 
 void TableGridView::ApplyAppearance() {
-    const TableAppearance& look = model_.controller().appearance();
+    const TableAppearance& look = model_.Controller().Appearance();
     QFont font(QString::fromUtf8(Cp1252ToUtf8(look.font.name)));
     font.setPointSize(std::clamp(look.font.size, 4, 72));
     font.setBold(look.font.bold);
@@ -140,8 +140,8 @@ void TableGridView::ApplyColumns() {
     }
     for (int c = 0; c < model_.columnCount(); ++c) {
         const int index = model_.CatalogueIndex(c);
-        int width = model_.catalogue().At(index) ? model_.catalogue().At(index)->Larghezza : 80;
-        for (const ColumnLayout& layout : model_.controller().columns())
+        int width = model_.Catalogue().At(index) ? model_.Catalogue().At(index)->Larghezza : 80;
+        for (const ColumnLayout& layout : model_.Controller().Columns())
             if (layout.index == index)
                 width = layout.width;
         setColumnWidth(c, std::max(width, 8));
@@ -158,25 +158,25 @@ void TableGridView::StoreColumns() {
         const int logical = header->logicalIndex(visual);
         columns.push_back({model_.CatalogueIndex(logical), header->sectionSize(logical)});
     }
-    model_.controller().SetColumns(std::move(columns));
+    model_.Controller().SetColumns(std::move(columns));
 }
 
 void TableGridView::UpdateSortMark() {
-    const TableController& controller = model_.controller();
-    const int column = model_.ModelColumn(controller.sort_column());
+    const TableController& controller = model_.Controller();
+    const int column = model_.ModelColumn(controller.SortColumn());
     if (column < 0) {
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         return;
     }
     horizontalHeader()->setSortIndicator(
-        column, controller.sort_direction() <= 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        column, controller.SortDirection() <= 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TableGridView::dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                                 const QList<int>& roles) {
     // A frame's cells are gathered and repainted as one region: one update per cell would
     // merge thousands of rectangles one by one into the widget's dirty region.
-    if (!model_.flushing() || top_left != bottom_right || !top_left.isValid() ||
+    if (!model_.Flushing() || top_left != bottom_right || !top_left.isValid() ||
         QAccessible::isActive()) {
         QTableView::dataChanged(top_left, bottom_right, roles);
         return;

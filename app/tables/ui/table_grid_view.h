@@ -27,7 +27,7 @@ public:
     void ScrollToRow(int row) override;
 
     std::vector<int> SelectedRows() const;
-    TableGridModel& grid_model() { return model_; }
+    TableGridModel& GridModel() { return model_; }
     // False while the application is minimized: nothing fades, nothing is visible.
     void SetViewsVisible(bool visible) { views_visible_ = visible; }
     // One fade step now (normally the timer's).

@@ -17,7 +17,7 @@ public:
 
     // Runs the choice, then closes.
     void accept() override;
-    const TemplateOutcome& outcome() const { return outcome_; }
+    const TemplateOutcome& Outcome() const { return outcome_; }
 
 signals:
     void statusMessage(const QString& text);

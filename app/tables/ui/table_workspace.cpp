@@ -167,9 +167,9 @@ std::vector<std::string> TableWorkspace::VisibleCodes() const {
 }
 
 bool TableWorkspace::RowInstrument(int row, std::string& code, std::string& description) const {
-    if (!controller_ || row < 0 || row >= controller_->rows().size())
+    if (!controller_ || row < 0 || row >= controller_->Rows().size())
         return false;
-    const TableRow& r = controller_->rows().at(row);
+    const TableRow& r = controller_->Rows().at(row);
     code = r.code;
     description = r.description;
     return true;
@@ -208,8 +208,8 @@ void TableWorkspace::BuildTableCommands() {
     // The detached window that is active, else the main grid's table.
     auto target = [this]() -> TableController* {
         if (TFormPush* push = PushCommandTarget())
-            return &push->controller();
-        return controller_ && controller_->has_table() ? controller_.get() : nullptr;
+            return &push->Controller();
+        return controller_ && controller_->HasTable() ? controller_.get() : nullptr;
     };
     add(Command::ProprietaTabella, QStringLiteral("Pr&oprietà tabella..."),
         "ActionProprietaTabella", [this, target] {
@@ -229,13 +229,13 @@ void TableWorkspace::BuildTableCommands() {
 }
 
 void TableWorkspace::CollectCommandFacts(CommandFacts& f) const {
-    f.table_shown = controller_ && controller_->has_table();
+    f.table_shown = controller_ && controller_->HasTable();
     if (TFormPush* push = PushCommandTarget()) {
         f.detached_active = true;
-        f.table_has_subsets = !push->controller().subsets().empty();
-        f.selected = static_cast<int>(push->grid().SelectedRows().size());
+        f.table_has_subsets = !push->Controller().Subsets().empty();
+        f.selected = static_cast<int>(push->Grid().SelectedRows().size());
     } else {
-        f.table_has_subsets = f.table_shown && !controller_->subsets().empty();
+        f.table_has_subsets = f.table_shown && !controller_->Subsets().empty();
         if (f.tab == TabContext::Push && grid_view_)
             f.selected = static_cast<int>(grid_view_->SelectedRows().size());
     }
@@ -294,7 +294,7 @@ void TableWorkspace::CreateTable(const std::string& name, const std::string& use
         tab.Name = name;
         const int index = strip.Find(name, TTabKind::ttPush);
         strip.Select(index >= 0 ? index : strip.Add(tab));
-        if (open_properties && controller_ && controller_->table_name() == name)
+        if (open_properties && controller_ && controller_->TableName() == name)
             ShowTableProperties(*controller_);
     };
     if (!table_store_->Exists(name)) {
@@ -316,26 +316,26 @@ void TableWorkspace::CreateTable(const std::string& name, const std::string& use
 }
 
 void TableWorkspace::ShowTableProperties(TableController& target) {
-    if (!target.has_table())
+    if (!target.HasTable())
         return;
     TablePropertiesDialog::Input input;
-    input.subsets = target.subsets();
-    input.columns = target.columns();
-    input.appearance = target.appearance();
+    input.subsets = target.Subsets();
+    input.columns = target.Columns();
+    input.appearance = target.Appearance();
     input.baskets = subset_cache_.Names();
     input.max_instruments = main_.Session().Switches().itl;
     // Over the window that shows the table.
     QWidget* owner = main_.Window();
     for (TFormPush* form : PushForms())
-        if (&form->controller() == &target)
+        if (&form->Controller() == &target)
             owner = form;
     auto* dialog = new TablePropertiesDialog(catalogue_, std::move(input), owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TableController> controller(&target);
-    const std::string name = target.table_name();
+    const std::string name = target.TableName();
     connect(dialog, &QDialog::accepted, this, [dialog, controller, name] {
         // The table may have gone (window closed, table deleted) while the dialog was open.
-        if (!controller || controller->table_name() != name)
+        if (!controller || controller->TableName() != name)
             return;
         controller->ApplyProperties(dialog->Subsets(), dialog->Columns(), dialog->Appearance());
     });
@@ -352,9 +352,9 @@ void TableWorkspace::ShowTemplateDialog(QPointer<QDialog> properties, const Tabl
         if (controller_)
             shown.push_back(controller_.get());
         for (TFormPush* form : PushForms())
-            shown.push_back(&form->controller());
+            shown.push_back(&form->Controller());
         for (TableController* table : shown) {
-            if (table->has_table() && EqualsNoCase(table->table_name(), name)) {
+            if (table->HasTable() && EqualsNoCase(table->TableName(), name)) {
                 table->SetAppearance(applied);
                 return true;
             }
@@ -449,11 +449,11 @@ void TableWorkspace::RenameTable() {
         RenamePushTable(push);
         return;
     }
-    if (!controller_ || !controller_->has_table())
+    if (!controller_ || !controller_->HasTable())
         return;
-    const std::string old_name = controller_->table_name();
+    const std::string old_name = controller_->TableName();
     AskNewTableName(main_.Window(), old_name, [this, old_name](const std::string& name) {
-        if (!controller_ || controller_->table_name() != old_name)
+        if (!controller_ || controller_->TableName() != old_name)
             return;
         controller_->SalvaTabella();
         if (!RenameStoredTable(main_.Window(), old_name, name))
@@ -473,13 +473,13 @@ void TableWorkspace::DeleteTable() {
         DeletePushTable(push);
         return;
     }
-    if (!controller_ || !controller_->has_table())
+    if (!controller_ || !controller_->HasTable())
         return;
-    const std::string name = controller_->table_name();
+    const std::string name = controller_->TableName();
     ConfirmDeleteTable(main_.Window(), name, [this, name] {
         if (!controller_ || !RemoveStoredTable(main_.Window(), name))
             return;
-        if (controller_->table_name() == name)
+        if (controller_->TableName() == name)
             controller_->Forget();
         main_.Strip().Remove(main_.Strip().Find(name, TTabKind::ttPush));
         main_.UpdateCommands();
@@ -497,9 +497,9 @@ bool TableWorkspace::HandleServerLine(ServerLineKind kind, std::string_view line
     case ServerLineKind::Subset: {
         const SubsetEvent event = ApplySubsetLine(subset_cache_, line);
         // A basket of the shown table arrived after the table was loaded: show its rows.
-        if (event.kind == SubsetLineKind::End && controller_ && controller_->has_table() &&
-            ContainsNoCase(controller_->subsets(), event.basket))
-            controller_->CaricaTabella(controller_->table_name());
+        if (event.kind == SubsetLineKind::End && controller_ && controller_->HasTable() &&
+            ContainsNoCase(controller_->Subsets(), event.basket))
+            controller_->CaricaTabella(controller_->TableName());
         if (event.kind == SubsetLineKind::End)
             PushBasketArrived(event.basket); // detached windows
         return event.kind != SubsetLineKind::None;

@@ -48,7 +48,7 @@ std::vector<TFormPush*> TableWorkspace::PushForms() const {
 
 TFormPush* TableWorkspace::FindPushForm(const std::string& name) const {
     for (TFormPush* form : PushForms())
-        if (form->controller().has_table() && EqualsNoCase(form->table_name(), name))
+        if (form->Controller().HasTable() && EqualsNoCase(form->TableName(), name))
             return form;
     return nullptr;
 }
@@ -57,7 +57,7 @@ TFormPush* TableWorkspace::PushCommandTarget() const {
     TFormPush* form = qobject_cast<TFormPush*>(QApplication::activeWindow());
     if (!form)
         form = last_active_push_.data();
-    return form && form->controller().has_table() ? form : nullptr;
+    return form && form->Controller().HasTable() ? form : nullptr;
 }
 
 bool TableWorkspace::DetachOffered() const {
@@ -74,7 +74,7 @@ TFormPush* TableWorkspace::DetachTable(const std::string& name) {
         return shown;
     }
     // The main grid lets go of the table (saved) before the window takes it.
-    if (EqualsNoCase(controller_->table_name(), name))
+    if (EqualsNoCase(controller_->TableName(), name))
         controller_->Unload();
 
     TFormPush::Setup setup;
@@ -96,7 +96,7 @@ TFormPush* TableWorkspace::DetachTable(const std::string& name) {
             [this](const QString& text) { main_.ShowException(text.toStdString()); });
     connect(form, &TFormPush::activeSetResetWanted, this, [this] { main_.ResetActiveSet(false); });
     connect(form, &TFormPush::openChartRequested, this, [this, form](const std::string& code) {
-        const TableRows& rows = form->controller().rows();
+        const TableRows& rows = form->Controller().Rows();
         const std::span<const int> found = rows.Find(code);
         emit chartRequested(code,
                             found.empty() ? std::string() : rows.at(found.front()).description);
@@ -107,7 +107,7 @@ TFormPush* TableWorkspace::DetachTable(const std::string& name) {
         ShowTableMenu(at);
     });
     // The commands follow the window's selection.
-    connect(form->grid().selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(form->Grid().selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { main_.UpdateCommands(); });
     // Shown first: the snapshot after loading asks for the rows on screen.
     form->show();
@@ -150,8 +150,8 @@ void TableWorkspace::AppendPushVisibleCodes(std::vector<std::string>& codes) con
 
 void TableWorkspace::PushBasketArrived(const std::string& basket) {
     for (TFormPush* form : PushForms())
-        if (form->controller().has_table() && ContainsNoCase(form->controller().subsets(), basket))
-            form->CaricaTabella(form->table_name());
+        if (form->Controller().HasTable() && ContainsNoCase(form->Controller().Subsets(), basket))
+            form->CaricaTabella(form->TableName());
 }
 
 void TableWorkspace::DetachCurrentTable() {
@@ -162,20 +162,20 @@ void TableWorkspace::DetachCurrentTable() {
 }
 
 void TableWorkspace::DeletePushTable(TFormPush* form) {
-    const std::string name = form->table_name();
+    const std::string name = form->TableName();
     QPointer<TFormPush> target(form);
     ConfirmDeleteTable(form, name, [this, target, name] {
-        if (!target || target->table_name() != name || !RemoveStoredTable(target, name))
+        if (!target || target->TableName() != name || !RemoveStoredTable(target, name))
             return;
         target->CloseDeleted(); // no save, and no tab comes back
     });
 }
 
 void TableWorkspace::RenamePushTable(TFormPush* form) {
-    const std::string old_name = form->table_name();
+    const std::string old_name = form->TableName();
     QPointer<TFormPush> target(form);
     AskNewTableName(form, old_name, [this, target, old_name](const std::string& name) {
-        if (!target || target->table_name() != old_name)
+        if (!target || target->TableName() != old_name)
             return;
         target->SalvaTabella();
         if (RenameStoredTable(target, old_name, name))
