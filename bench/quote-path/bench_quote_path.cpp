@@ -11,14 +11,14 @@
 //
 // The fixture is a capture of velq-tail --record (see fixtures/README). Another capture can be
 // given with --fixture=FILE before the benchmark options.
+#include "../common/latency_probe.h"
 #include "path_rig.h"
+#include "quotes/quote_decoder.h"
 #include "service/compressed_line.h"
 #include "service/line_framer.h"
 #include "service/quote_feed.h"
 #include "traffic_fixture.h"
 #include "unpacker/unpacker.h"
-
-#include "quotes/quote_decoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -196,34 +196,6 @@ void GridPath(benchmark::State& state) {
     SetCounters(state);
 }
 BENCHMARK(GridPath);
-
-// Posted events record how long they waited for the GUI thread.
-class LatencyProbe final : public QObject {
-public:
-    static constexpr QEvent::Type kType = QEvent::User;
-    struct Stamped : QEvent {
-        explicit Stamped(qint64 at) : QEvent(kType), posted(at) {}
-        qint64 posted;
-    };
-    explicit LatencyProbe(const QElapsedTimer& clock) : clock_(clock) {}
-    void Post() { QCoreApplication::postEvent(this, new Stamped(clock_.nsecsElapsed())); }
-    bool event(QEvent* e) override {
-        if (e->type() != kType)
-            return QObject::event(e);
-        delays.push_back(clock_.nsecsElapsed() - static_cast<Stamped*>(e)->posted);
-        return true;
-    }
-    double P99Ms() {
-        if (delays.empty())
-            return 0;
-        std::sort(delays.begin(), delays.end());
-        return static_cast<double>(delays[(delays.size() * 99) / 100]) / 1e6;
-    }
-    std::vector<qint64> delays;
-
-private:
-    const QElapsedTimer& clock_;
-};
 
 // Everything the program does with the bytes, to a painted 500-row view. Between two socket
 // reads the event loop has its turn; an event posted every 5 ms records how late it runs.

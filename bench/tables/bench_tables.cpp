@@ -2,6 +2,7 @@
 // counting sink (the reference, measured in the same run) and decoded into a visible grid of
 // 500 rows (offscreen platform) with frames flushed and painted between socket-sized batches.
 // Also reports the 99th percentile delay of an event posted to the GUI thread meanwhile.
+#include "../common/latency_probe.h"
 #include "../quotes/quote_traffic.h"
 #include "quotes/quote_columns.h"
 #include "quotes/quote_decoder.h"
@@ -72,34 +73,6 @@ public:
     void SendLine(const std::string&, LineEnd) override {}
     int Subscribe(const std::string&, LineHandler) override { return 1; }
     void Unsubscribe(int) override {}
-};
-
-// Posted events record how long they waited for the GUI thread.
-class LatencyProbe final : public QObject {
-public:
-    static constexpr QEvent::Type kType = QEvent::User;
-    struct Stamped : QEvent {
-        explicit Stamped(qint64 at) : QEvent(kType), posted(at) {}
-        qint64 posted;
-    };
-    explicit LatencyProbe(const QElapsedTimer& clock) : clock_(clock) {}
-    void Post() { QCoreApplication::postEvent(this, new Stamped(clock_.nsecsElapsed())); }
-    bool event(QEvent* e) override {
-        if (e->type() != kType)
-            return QObject::event(e);
-        delays.push_back(clock_.nsecsElapsed() - static_cast<Stamped*>(e)->posted);
-        return true;
-    }
-    double P99Ms() {
-        if (delays.empty())
-            return 0;
-        std::sort(delays.begin(), delays.end());
-        return static_cast<double>(delays[(delays.size() * 99) / 100]) / 1e6;
-    }
-    std::vector<qint64> delays;
-
-private:
-    const QElapsedTimer& clock_;
 };
 
 QApplication& App() {
