@@ -1,3 +1,4 @@
+#include "gui_app.h"
 #include "tables/table_file.h"
 #include "tables/ui/table_grid_model.h"
 #include "tables/ui/table_grid_view.h"
@@ -18,14 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_tables_gui";
-    static char* argv[] = {name, nullptr};
-    // Headless unless told otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return testing::GuiApp();
 }
 
 void Pump(int ms) {

@@ -1,6 +1,7 @@
 // A cell's text is written from its value when the cell is painted: decoded quotes reach each
 // table view through its own sink, and what the delegate gets from PaintText follows the value,
 // the instrument's decimals, the separators and an emptied value.
+#include "gui_app.h"
 #include "quotes/quote_decoder.h"
 #include "quotes/quote_sink_list.h"
 #include "tables/ui/form_push.h"
@@ -20,16 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_tables_gui";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // One application for the whole test program (the grid tests may have made it).
-    static QApplication* app = QApplication::instance() != nullptr
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
+    return testing::GuiApp();
 }
 
 class NoService final : public TableServicePort {

@@ -77,7 +77,7 @@ public:
     // The status line (and the splash's line while it shows when `splash`).
     virtual void StatusMessage(const std::string& text, bool splash) = 0;
     virtual void ShowException(const std::string& text) = 0;
-    // The window caption names the document shown (a table); empty: the program's name only.
+    // The window caption names the document shown (a table); an empty name leaves it as it is.
     virtual void ShowDocumentTitle(const std::string& name) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "qtext/cp1252_qstring.h"
 
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -15,10 +16,7 @@ TabStrip::TabStrip(QWidget* parent)
     bar_->setExpanding(false);
     bar_->setContextMenuPolicy(Qt::CustomContextMenu);
     pages_->addWidget(blank_);
-    connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
-        if (!quiet_)
-            Selected(index);
-    });
+    connect(bar_, &QTabBar::currentChanged, this, [this](int index) { Selected(index); });
     connect(bar_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const int index = bar_->tabAt(at);
         if (index >= 0)
@@ -55,9 +53,8 @@ int TabStrip::Find(std::string_view name, TTabKind kind) const {
 int TabStrip::Add(TTab tab) {
     const QString caption = FromCp(tab.Name);
     const int index = InserisciTab(tabs_, std::move(tab));
-    quiet_ = true;
+    const QSignalBlocker quiet(bar_); // adding is not selecting
     bar_->insertTab(index, caption);
-    quiet_ = false;
     return index;
 }
 
@@ -81,26 +78,23 @@ int TabStrip::Rename(int index, std::string name) {
     const bool current = index == Current();
     TTab tab = tabs_[static_cast<std::size_t>(index)];
     tab.Name = std::move(name);
-    quiet_ = true;
+    const QSignalBlocker quiet(bar_);
     tabs_.erase(tabs_.begin() + index);
     bar_->removeTab(index);
     const int at = Add(std::move(tab));
-    quiet_ = true;
     if (current)
         bar_->setCurrentIndex(at);
-    quiet_ = false;
     return at;
 }
 
 void TabStrip::ReplaceKind(TTabKind kind, const std::vector<TTab>& tabs) {
-    quiet_ = true;
+    const QSignalBlocker quiet(bar_);
     for (int i = static_cast<int>(tabs_.size()) - 1; i >= 0; --i) {
         if (tabs_[static_cast<std::size_t>(i)].Kind == kind) {
             tabs_.erase(tabs_.begin() + i);
             bar_->removeTab(i);
         }
     }
-    quiet_ = false;
     for (const TTab& tab : tabs)
         Add(tab);
 }

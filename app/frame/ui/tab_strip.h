@@ -64,7 +64,6 @@ private:
     std::vector<TTab> tabs_;
     std::map<TTabKind, QWidget*> page_of_;
     std::vector<std::function<void(const TTab*)>> listeners_;
-    bool quiet_ = false; // changes that must not count as a selection
 };
 
 } // namespace velq

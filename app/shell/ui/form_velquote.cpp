@@ -204,10 +204,6 @@ void TFormVelquote::BuildFrame() {
     alert.Kind = TTabKind::ttAlert;
     alert.Name = "Alert";
     tab_strip_->Add(alert);
-    tab_strip_->AddSelectionListener([this](const TTab* tab) {
-        if (tab == nullptr || tab->Kind != TTabKind::ttPush)
-            ShowDocumentTitle({});
-    });
 }
 
 QMenu* TFormVelquote::Menu(MenuSlot slot) {
@@ -278,8 +274,7 @@ void TFormVelquote::AbilitaPulsantiGiusti(bool banner_instrument) {
         const CommandState& state = states[static_cast<Command>(i)];
         if (!action)
             continue;
-        // A menu's own action is enabled, never hidden, by the rules.
-        if (state.visible && !action->menu())
+        if (state.visible)
             action->setVisible(*state.visible);
         if (state.enabled)
             action->setEnabled(*state.enabled);
