@@ -27,6 +27,12 @@ CommandStates AbilitaPulsantiGiusti(const CommandFacts& f) {
     s[Command::NuovaTabella].enabled = !f.locked && f.online;
     s[Command::Stampa].enabled = !f.locked && f.online;
     s[Command::MenuTabella].enabled = !f.locked;
+    // A locked terminal shows no menus and cannot be left.
+    for (Command c : {Command::MenuFile, Command::MenuTabella, Command::MenuGrafici, Command::Esci})
+        s[c].visible = !f.locked;
+    s[Command::Preferenze].enabled = !f.locked;
+    s[Command::SelezionaTutto].enabled = !f.locked;
+    s[Command::Login].visible = !f.locked && !f.win_session_credentials;
 
     s[Command::AggiornaPagina].enabled = web || (table_context && f.pull);
     s[Command::CercaTitolo].enabled = true;

@@ -25,6 +25,7 @@ struct CommandFacts {
     bool detach_push = false;       // session parameter _DetachPush is "1"
     bool detach_web = false;        // session parameter _Detach reads as a number other than 0
     bool pull = false;              // session parameter _Pull
+    bool win_session_credentials = false; // setting UseWinSessionCredentials
     // The first selected row (when some are selected and the banner is not involved).
     std::string row_isin;
     int row_level_count = 0;
@@ -52,6 +53,12 @@ enum class Command : std::size_t {
     CopiaAppunti,       // "&Copia negli appunti"
     Stampa,             // "&Stampa..."
     Profondita,         // "&Profondità di mercato (book)"
+    MenuFile,           // the "File" menu (the menu bar's entries hide on a locked terminal)
+    MenuGrafici,        // the "Grafici e quotazioni" menu of the menu bar
+    Preferenze,         // "&Preferenze..."
+    SelezionaTutto,     // "&Seleziona tutto"
+    Login,              // "&Login..."
+    Esci,               // "Logout / &Esci"
     Count
 };
 

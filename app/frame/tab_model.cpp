@@ -19,8 +19,15 @@ int DefaultImageIndex(TTabKind kind) {
 
 int InserisciTab(std::vector<TTab>& tabs, TTab tab) {
     const TTabKind kind = tab.Kind;
+    // The alert tab is always first; the ordered scan starts after it (or at 0 while a locked
+    // terminal has it removed).
+    if (kind == TTabKind::ttAlert) {
+        tabs.insert(tabs.begin(), std::move(tab));
+        return 0;
+    }
+    const std::size_t first = !tabs.empty() && tabs[0].Kind == TTabKind::ttAlert ? 1 : 0;
     std::size_t at = tabs.size();
-    for (std::size_t p = 1; p < tabs.size(); ++p) {
+    for (std::size_t p = first; p < tabs.size(); ++p) {
         const TTab& other = tabs[p];
         if (IsInformationKind(kind)) {
             at = p;

@@ -611,9 +611,15 @@ void ServiceSession::OnKeepAliveTick() {
             SetState(SessionState::Idle);
         } else if (idle > timing_.probe_idle_ms) {
             if (startup_done_) {
-                SendLine("?");
-                if (!host_.ActiveSetEmpty())
-                    host_.ResendActiveSet();
+                // One probe per silence: the 2 s tick would otherwise send a "?" and a whole
+                // re-subscription every tick until the service answers or the link times out.
+                if (!probed_this_silence_ || probe_rx_ticks_ != last_rx_ticks_) {
+                    probed_this_silence_ = true;
+                    probe_rx_ticks_ = last_rx_ticks_;
+                    SendLine("?");
+                    if (!host_.ActiveSetEmpty())
+                        host_.ResendActiveSet();
+                }
             } else {
                 last_error_text_.clear();
                 RaiseEvent(SessionEvent::DataLoginDone);

@@ -174,6 +174,9 @@ private:
     std::unique_ptr<LineExpander> expander_;
     std::uint64_t bytes_received_ = 0;
     std::uint32_t last_rx_ticks_ = 0;
+    // The silence a keep-alive probe was sent for: the receive time it started from.
+    bool probed_this_silence_ = false;
+    std::uint32_t probe_rx_ticks_ = 0;
     DataTap data_tap_;
 
     std::size_t server_index_ = 0;

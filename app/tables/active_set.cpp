@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/name_guard.h"
+#include "tables/code_lines.h"
 #include "tables/table_document.h"
 
 #include <algorithm>
@@ -19,16 +20,6 @@ void Remove(List& list, const std::string& code) {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const std::string& s) { return EqualsNoCase(s, code); }),
                list.end());
-}
-
-std::string Join(const List& codes) {
-    std::string out;
-    for (const std::string& code : codes) {
-        if (!out.empty())
-            out += ',';
-        out += code;
-    }
-    return out;
 }
 
 // Book requests replace the plain code: "code!" asks for both.
@@ -107,37 +98,33 @@ ActiveSetCycle BuildActiveSet(const ActiveSetInputs& in, ActiveSetState& state) 
     for (const std::string& code : newly_visible)
         if (!Contains(state.prev_visible, code) && !ContainsNoCase(additions, code))
             snapshot.push_back(code);
-    if (!snapshot.empty())
-        cycle.lines.push_back("XS+" + Join(snapshot));
+    for (std::string& line : SnapshotLines(snapshot))
+        cycle.lines.push_back(std::move(line));
     state.prev_visible = visible;
 
-    const std::string verb = in.pull_mode ? "XS" : (in.push ? "AS" : "YS");
-    if (state.active_set.empty()) {
-        cycle.lines.push_back(verb + "-*");
-    } else {
-        std::string change;
-        if (!removals.empty())
-            change = "-" + Join(removals);
-        if (!additions.empty())
-            change += (removals.empty() ? "+" : ",+") + Join(additions);
-        if (full)
-            cycle.lines.push_back(verb + (change.empty() ? "-*" : "-*," + change));
-        else
-            cycle.lines.push_back(verb + change);
+    // "AS-*,+1_A,1_B" (full), "AS-1_C,+1_D" (a difference), "AS-*" (nothing left).
+    CodeLines command(in.pull_mode ? "XS" : (in.push ? "AS" : "YS"));
+    if (full || state.active_set.empty())
+        command.Item("-*");
+    if (!state.active_set.empty()) {
+        if (!full)
+            command.Group('-', removals);
+        command.Group('+', additions);
     }
+    for (std::string& line : command.Take())
+        cycle.lines.push_back(std::move(line));
     cycle.count = static_cast<int>(state.active_set.size());
     return cycle;
 }
 
-std::string SnapshotLine(const std::vector<std::string>& codes) {
-    std::string line;
-    for (const std::string& code : codes) {
-        if (!IsSafeCode(code))
-            continue;
-        line += line.empty() ? "XS+" : ",";
-        line += code;
-    }
-    return line;
+std::vector<std::string> SnapshotLines(const std::vector<std::string>& codes) {
+    std::vector<std::string> safe;
+    for (const std::string& code : codes)
+        if (IsSafeCode(code))
+            safe.push_back(code);
+    CodeLines lines("XS");
+    lines.Group('+', safe);
+    return lines.Take();
 }
 
 } // namespace velq

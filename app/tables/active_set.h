@@ -33,7 +33,7 @@ struct ActiveSetState {
 };
 
 struct ActiveSetCycle {
-    std::vector<std::string> lines; // to send in order, each ended by CR LF
+    std::vector<std::string> lines; // to send in order, each ended by CR LF, none too long
     int count = 0;                  // size of the new set; 0 when nothing was sent
     // Codes dropped because they are not fit for a protocol line.
     std::vector<std::string> rejected;
@@ -41,7 +41,8 @@ struct ActiveSetCycle {
 
 ActiveSetCycle BuildActiveSet(const ActiveSetInputs& in, ActiveSetState& state);
 
-// "XS+" + codes joined by ","; empty when no code is left after the code guard.
-std::string SnapshotLine(const std::vector<std::string>& codes);
+// "XS+" + codes joined by ",", split into lines the service accepts; none when no code is
+// left after the code guard.
+std::vector<std::string> SnapshotLines(const std::vector<std::string>& codes);
 
 } // namespace velq

@@ -66,6 +66,11 @@ bool TDynaListManager::Has(std::string_view name) const {
     return lists_.find(name) != lists_.end();
 }
 
+const std::vector<std::string>* TDynaListManager::Entries(std::string_view name) const {
+    const auto it = lists_.find(name);
+    return it == lists_.end() ? nullptr : &it->second;
+}
+
 std::string TDynaListManager::Lookup(std::string_view name, std::string_view key) const {
     if (key.empty())
         return {};

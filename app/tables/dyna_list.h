@@ -13,6 +13,8 @@ public:
     // false for any other line. `name_out` gets the list's name.
     bool HandleLine(std::string_view line, std::string* name_out = nullptr);
     bool Has(std::string_view name) const;
+    // The list's entries ("key" or "key=value"), or null when there is no such list.
+    const std::vector<std::string>* Entries(std::string_view name) const;
     // key itself when the list holds it as a bare entry, else the value of key=value, else
     // key + "?" ("" for an empty key).
     std::string Lookup(std::string_view name, std::string_view key) const;

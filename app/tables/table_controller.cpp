@@ -387,9 +387,9 @@ TableController::Edit TableController::DropRows(const std::vector<InstrumentEntr
         return Edit::Nothing;
     rows_.Append(added);
     SetModified();
-    const std::string line = SnapshotLine(codes);
-    if (!line.empty() && setup_.port)
-        setup_.port->SendLine(line);
+    if (setup_.port)
+        for (const std::string& line : SnapshotLines(codes))
+            setup_.port->SendLine(line);
     return Edit::Done;
 }
 
@@ -403,9 +403,9 @@ std::vector<std::string> TableController::VisibleCodes() const {
 }
 
 void TableController::RichiediSnapshot() {
-    const std::string line = SnapshotLine(VisibleCodes());
-    if (!line.empty() && setup_.port)
-        setup_.port->SendLine(line);
+    if (setup_.port)
+        for (const std::string& line : SnapshotLines(VisibleCodes()))
+            setup_.port->SendLine(line);
 }
 
 bool TableController::RichiediAutoInsert() {

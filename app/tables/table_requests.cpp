@@ -1,5 +1,7 @@
 #include "tables/table_requests.h"
 
+#include "tables/active_set.h"
+
 #include "base/ascii.h"
 #include "base/name_guard.h"
 #include "base/numbers.h"
@@ -246,18 +248,7 @@ std::unique_ptr<FullRefreshRequest> FullRefreshRequest::Start(TableServicePort& 
         new FullRefreshRequest(port, std::move(done), deadline));
     request->Open();
     port.SendLine("XS-*");
-    std::string line;
-    for (const std::string& code : codes) {
-        if (!IsSafeCode(code))
-            continue;
-        if (!line.empty() && line.size() + 1 + code.size() > kMaxLine) {
-            port.SendLine(line);
-            line.clear();
-        }
-        line += line.empty() ? "XS+" : ",";
-        line += code;
-    }
-    if (!line.empty())
+    for (const std::string& line : SnapshotLines(codes))
         port.SendLine(line);
     port.SendLine("ECHO FULL_REFRESH-END");
     return request;

@@ -98,9 +98,8 @@ class FullRefreshRequest final : public PendingRequest {
 public:
     using Done = std::function<void(bool completed, const std::string& message)>;
     static constexpr std::chrono::seconds kDeadline{90};
-    static constexpr std::size_t kMaxLine = 8190;
 
-    // "XS-*", the codes in "XS+" lines of at most kMaxLine characters, "ECHO FULL_REFRESH-END";
+    // "XS-*", the codes in "XS+" lines the service accepts (code_lines.h), "ECHO FULL_REFRESH-END";
     // done(true) at "FULL_REFRESH-END", done(false, "Tempo esaurito: ...") at the deadline.
     static std::unique_ptr<FullRefreshRequest>
     Start(TableServicePort& port, const std::vector<std::string>& codes, Done done,

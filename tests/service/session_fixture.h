@@ -17,7 +17,13 @@ public:
     void ShowException(const std::string& text) override { exceptions.push_back(text); }
     void LoginRejected() override { ++login_rejected; }
     void SaveUserState() override { ++saves; }
-    void StartupFinished() override { ++startup_finished; }
+    void StartupFinished() override {
+        ++startup_finished;
+        if (on_startup_finished)
+            on_startup_finished();
+    }
+    bool ActiveSetEmpty() override { return active_set_empty; }
+    void ResendActiveSet() override { ++resends; }
     void ArchiveDepthReceived() override { ++archive_depth; }
     void RunStartupLookups(std::function<void(bool)> done) override {
         if (hold_lookups)
@@ -27,8 +33,10 @@ public:
     }
 
     std::vector<std::string> statuses, splash, exceptions;
-    int login_rejected = 0, saves = 0, startup_finished = 0, archive_depth = 0;
+    int login_rejected = 0, saves = 0, startup_finished = 0, archive_depth = 0, resends = 0;
     bool hold_lookups = false;
+    bool active_set_empty = true;
+    std::function<void()> on_startup_finished;
     std::function<void(bool)> held;
 };
 
@@ -62,6 +70,12 @@ protected:
     FakeTimer& connect_timer() { return *fake_.connect; }
     FakeTimer& keepalive() { return *fake_.keepalive; }
     FakeClock& clock() { return *fake_.clock; }
+    int SentCount(std::string_view line) const {
+        int n = 0;
+        for (const auto& l : fake_.socket->Lines())
+            n += l == line ? 1 : 0;
+        return n;
+    }
     bool Sent(std::string_view line) const {
         for (const auto& l : fake_.socket->Lines())
             if (l == line)

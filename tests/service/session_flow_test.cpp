@@ -46,7 +46,11 @@ TEST_F(SessionFixture, LoginThroughBothHopsThenStartupMarker) {
         last = at;
     }
 
+    // The full re-subscription (the host's last start-up step) goes out before MARQUEE.
+    bool marquee_before_resubscription = true;
+    host_.on_startup_finished = [&] { marquee_before_resubscription = Sent("MARQUEE"); };
     socket().Receive("START-MARKER\r\n");
+    EXPECT_FALSE(marquee_before_resubscription);
     EXPECT_TRUE(session_->StartupDone());
     EXPECT_TRUE(Sent("MARQUEE"));
     EXPECT_TRUE(Sent("ARCEXTENSION"));
@@ -58,6 +62,14 @@ TEST_F(SessionFixture, LoginThroughBothHopsThenStartupMarker) {
     EXPECT_EQ(session_->Depth().I, 9);
     EXPECT_EQ(session_->Depth().H, 365);
     EXPECT_EQ(host_.archive_depth, 1);
+}
+
+TEST_F(SessionFixture, StartupMarkerSendsMarqueeThenArchiveDepthThenHeadlines) {
+    LogIn("welcome 127.0.0.1:9100 [_Channels= NEWS ] TOKEN\r\n");
+    socket().sent.clear();
+    socket().Receive("START-MARKER\r\n");
+    const std::vector<std::string> expected = {"MARQUEE", "ARCEXTENSION", "HN NEWS"};
+    EXPECT_EQ(socket().Lines(), expected);
 }
 
 TEST_F(SessionFixture, ReconnectRepeatsStartupButNotVersionOrArchiveDepth) {
@@ -85,11 +97,32 @@ TEST_F(SessionFixture, KeepAliveProbesThenTimesOut) {
     keepalive().Fire();
     EXPECT_TRUE(Sent("?"));
     EXPECT_EQ(session_->State(), SessionState::Online);
-    clock().now += 40000; // 60001 since the last line
+    for (int tick = 0; tick < 19; ++tick) { // the rest of the silence: no second probe
+        clock().now += 2000;
+        keepalive().Fire();
+    }
+    EXPECT_EQ(SentCount("?"), 1);
+    clock().now += 2000; // 60001 since the last line
     keepalive().Fire();
     EXPECT_EQ(session_->State(), SessionState::Idle);
     EXPECT_FALSE(socket().open);
     EXPECT_EQ(host_.statuses.back(), "Timeout");
+}
+
+TEST_F(SessionFixture, KeepAliveProbesOncePerSilenceAndResendsANonEmptySet) {
+    LogIn();
+    socket().Receive("START-MARKER\r\n");
+    host_.active_set_empty = false;
+    for (int silence = 1; silence <= 2; ++silence) {
+        for (int tick = 0; tick < 15; ++tick) { // 30 s without a line
+            clock().now += 2000;
+            keepalive().Fire();
+        }
+        EXPECT_EQ(SentCount("?"), silence);
+        EXPECT_EQ(host_.resends, silence);
+        socket().Receive("!\r\n"); // the service answers: a new silence starts
+    }
+    EXPECT_EQ(session_->State(), SessionState::Online);
 }
 
 TEST_F(SessionFixture, MissingStartupMarkerEndsSessionWithStepLabel) {

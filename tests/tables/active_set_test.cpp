@@ -1,4 +1,7 @@
 #include "tables/active_set.h"
+#include "tables/code_lines.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -122,8 +125,87 @@ TEST(ActiveSet, RejectedCodesAreReported) {
     in.visible_codes = {"1_A", "bad code"};
     const ActiveSetCycle cycle = BuildActiveSet(in, state);
     EXPECT_EQ(cycle.rejected, (Lines{"bad code"}));
-    EXPECT_EQ(SnapshotLine({"1_A", "x|y", "1_B"}), "XS+1_A,1_B");
-    EXPECT_EQ(SnapshotLine({}), "");
+    EXPECT_EQ(SnapshotLines({"1_A", "x|y", "1_B"}), (Lines{"XS+1_A,1_B"}));
+    EXPECT_TRUE(SnapshotLines({}).empty());
+}
+
+Lines Codes(int count, const char* prefix = "1_C") {
+    Lines codes;
+    for (int i = 0; i < count; ++i)
+        codes.push_back(prefix + std::to_string(100000 + i));
+    return codes;
+}
+
+// Every line of a long command stays within the service's limit and reads on its own: the
+// verb first, each group's sign repeated where it continues; together they carry every code
+// once, in order.
+TEST(ActiveSet, LongCommandsAreSplitIntoLinesThatStandAlone) {
+    struct Case {
+        const char* name;
+        int before, after; // codes subscribed before, codes wanted now (disjoint)
+        bool full, push;
+        const char* verb;
+    };
+    const Case cases[] = {
+        {"a full cycle of 5,000 codes without push", 0, 5000, true, false, "YS"},
+        {"a full cycle with push", 0, 2000, true, true, "AS"},
+        {"5,000 removals and 5,000 additions", 5000, 5000, false, true, "AS"},
+        {"a short command stays one line", 0, 3, false, true, "AS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActiveSetState state;
+        state.active_set = Codes(c.before, "2_R");
+        ActiveSetInputs in;
+        in.full = c.full;
+        in.push = c.push;
+        in.watched_codes = Codes(c.after);
+        const ActiveSetCycle cycle = BuildActiveSet(in, state);
+        ASSERT_FALSE(cycle.lines.empty());
+        std::string joined; // the lines' contents glued back into one command
+        for (const std::string& line : cycle.lines) {
+            EXPECT_LE(line.size(), kMaxCodeLine);
+            ASSERT_EQ(line.rfind(c.verb, 0), 0u) << line.substr(0, 20);
+            const char sign = line[2];
+            EXPECT_TRUE(sign == '-' || sign == '+') << line.substr(0, 20);
+            std::string body = line.substr(2);
+            if (!joined.empty()) {
+                // A continuation repeats the sign of the group it continues, or starts the next.
+                const char open = joined.rfind('+') != std::string::npos ? '+' : '-';
+                if (body[0] == open)
+                    body.erase(0, 1);
+                joined += ',';
+            }
+            joined += body;
+        }
+        std::string expected = c.full ? "-*" : "";
+        auto group = [&](char sign, const Lines& codes) {
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                if (!expected.empty())
+                    expected += ',';
+                if (i == 0)
+                    expected += sign;
+                expected += codes[i];
+            }
+        };
+        if (!c.full)
+            group('-', Codes(c.before, "2_R"));
+        group('+', Codes(c.after));
+        EXPECT_EQ(joined, expected);
+        EXPECT_EQ(cycle.lines.size() == 1, c.after == 3);
+    }
+}
+
+TEST(ActiveSet, LongSnapshotsAreSplitToo) {
+    const Lines lines = SnapshotLines(Codes(5000));
+    ASSERT_GT(lines.size(), 1u);
+    std::size_t codes = 0;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), kMaxCodeLine);
+        EXPECT_EQ(line.rfind("XS+", 0), 0u);
+        codes += static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    }
+    EXPECT_EQ(codes, 5000u);
 }
 
 } // namespace

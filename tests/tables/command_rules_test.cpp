@@ -62,7 +62,7 @@ std::vector<Case> Cases() {
     c.push_back({"new table offline", with(OnTable(), [](auto& f) { f.online = false; }),
                  Command::NuovaTabella, std::nullopt, false});
     c.push_back({"table menu locked", with(OnTable(), [](auto& f) { f.locked = true; }),
-                 Command::MenuTabella, std::nullopt, false});
+                 Command::MenuTabella, false, false});
     // Automatic insertion refresh: shown for managed tables only; elsewhere left alone.
     c.push_back({"managed table", with(OnTable(), [](auto& f) { f.table_has_subsets = true; }),
                  Command::AggiornaAutoInsert, true, std::nullopt});
@@ -132,6 +132,18 @@ std::vector<Case> Cases() {
     c.push_back({"copy to clipboard on a web tab",
                  with(CommandFacts{}, [](auto& f) { f.tab = TabContext::Web; }),
                  Command::CopiaAppunti, std::nullopt, true});
+    // A locked terminal: no menus, no way out, no preferences.
+    for (Command command : {Command::MenuFile, Command::MenuGrafici, Command::Esci}) {
+        c.push_back({"menu bar unlocked", OnTable(), command, true, std::nullopt});
+        c.push_back({"menu bar locked", with(OnTable(), [](auto& f) { f.locked = true; }), command,
+                     false, std::nullopt});
+    }
+    c.push_back({"preferences locked", with(OnTable(), [](auto& f) { f.locked = true; }),
+                 Command::Preferenze, std::nullopt, false});
+    c.push_back({"login with the desktop session's credentials",
+                 with(OnTable(), [](auto& f) { f.win_session_credentials = true; }), Command::Login,
+                 false, std::nullopt});
+    c.push_back({"login", OnTable(), Command::Login, true, std::nullopt});
     // Pull mode.
     c.push_back({"refresh quotes in pull mode", with(OnTable(), [](auto& f) { f.pull = true; }),
                  Command::AggiornaQuotazioni, true, std::nullopt});

@@ -39,5 +39,14 @@ TEST(TabModel, InserisciTabKeepsTheKindsInTheirBands) {
     EXPECT_EQ(tabs[5].Image(), 5);
 }
 
+// A locked terminal removes the alert tab; the bands hold without it and it comes back first.
+TEST(TabModel, WithoutTheAlertTabTheOrderStartsAtZero) {
+    std::vector<TTab> tabs = {Tab(TTabKind::ttPush, "Titoli")};
+    EXPECT_EQ(InserisciTab(tabs, Tab(TTabKind::ttPush, "Azioni")), 0);
+    EXPECT_EQ(InserisciTab(tabs, Tab(TTabKind::ttWeb, "Borsa")), 0);
+    EXPECT_EQ(InserisciTab(tabs, Tab(TTabKind::ttAlert, "Alert")), 0);
+    EXPECT_EQ(Names(tabs), (std::vector<std::string>{"Alert", "Borsa", "Azioni", "Titoli"}));
+}
+
 } // namespace
 } // namespace velq

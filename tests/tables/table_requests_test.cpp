@@ -1,4 +1,5 @@
 #include "tables/table_requests.h"
+#include "tables/code_lines.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(FullRefresh, SplitsLongLinesAndEndsAtTheEcho) {
     std::size_t joined = 0;
     for (std::size_t i = 1; i + 1 < port.sent.size(); ++i) {
         EXPECT_TRUE(port.sent[i].starts_with("XS+"));
-        EXPECT_LE(port.sent[i].size(), FullRefreshRequest::kMaxLine);
+        EXPECT_LE(port.sent[i].size(), kMaxCodeLine);
         joined +=
             static_cast<std::size_t>(std::count(port.sent[i].begin(), port.sent[i].end(), ',') + 1);
     }

@@ -45,6 +45,11 @@ public:
     }
     // What this workspace knows of the facts commands are enabled by (its windows, selection).
     virtual void CollectCommandFacts(CommandFacts& facts) const { (void)facts; }
+    // The supervisor lock of a restricted account was engaged or released: while locked
+    // nothing the user changes is saved.
+    virtual void LockChanged(bool locked) { (void)locked; }
+    // A locked terminal was left idle: show the start workspace again, as it was stored.
+    virtual void ReloadStartWorkspace() {}
     // The program ends: save what the user would lose and close the windows.
     virtual void CloseForExit() {}
 };
@@ -62,6 +67,8 @@ public:
     virtual const ServiceSession& Session() const = 0;
     // The user's folder (settings, tables, charts); empty before the first login.
     virtual std::string UserDir() const = 0;
+    // A restricted account's supervisor lock is engaged: nothing is saved.
+    virtual bool Locked() const = 0;
 
     // The rules of `command` enable and show `action` from now on.
     virtual void RegisterCommand(Command command, QAction* action) = 0;

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -98,6 +99,15 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     BuildMenus();
     BuildFrame();
     BuildWorkspaces();
+    connect(tables_.get(), &TableWorkspace::dynaListCompleted, this,
+            [this](const std::string& name) { IssuerListCompleted(name); });
+    tab_strip_->Bar()->setVisible(prefs_.bottom_tabs);
+    // Input anywhere counts for the supervisor lock; its 1 s timer runs on restricted accounts.
+    input_clock_.start();
+    qApp->installEventFilter(this);
+    timer_1sec_ = new QTimer(this);
+    timer_1sec_->setInterval(1000);
+    connect(timer_1sec_, &QTimer::timeout, this, [this] { OnSupervisorTick(); });
     panel_state_ = new QLabel(QStringLiteral("Disconnesso"), this);
     panel_second_ = new QLabel(QStringLiteral("Disconnesso"), this);
     panel_message_ = new QLabel(this);
@@ -110,6 +120,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
 }
 
 TFormVelquote::~TFormVelquote() {
+    qApp->removeEventFilter(this);
     // Workspaces use the dispatcher, the quote feed and the frame: they go first.
     workspaces_.clear();
     charts_.reset();
@@ -123,11 +134,20 @@ TFormVelquote::~TFormVelquote() {
 
 void TFormVelquote::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Login..."), this, [this] { ShowLoginDialog(false); });
-    file->addAction(QStringLiteral("&Preferenze..."), this, [this] { ShowPreferences(); });
+    RegisterCommand(Command::MenuFile, file->menuAction());
+    RegisterCommand(Command::Login, file->addAction(QStringLiteral("&Login..."), this,
+                                                    [this] { ShowLoginDialog(false); }));
+    RegisterCommand(Command::Preferenze, file->addAction(QStringLiteral("&Preferenze..."), this,
+                                                         [this] { ShowPreferences(); }));
     file->addSeparator();
-    file->addAction(QStringLiteral("&Esci"), this, [this] { close(); });
+    RegisterCommand(Command::Esci,
+                    file->addAction(QStringLiteral("Logout / &Esci"), this, [this] { close(); }));
     menus_[static_cast<std::size_t>(MenuSlot::File)] = file;
+    // Restricted accounts only: the one way to unlock (or lock again) the terminal.
+    supervisor_action_ = menuBar()->addAction(QStringLiteral("Super&visore"), this,
+                                              [this] { ToggleSupervisorLock(); });
+    supervisor_action_->setObjectName(QStringLiteral("ActionSupervisore"));
+    supervisor_action_->setVisible(false);
 }
 
 // Each subsystem's workspace, and the few links between them.
@@ -195,6 +215,8 @@ void TFormVelquote::BuildFrame() {
         QStringLiteral("MenuTabella"));
     menus_[static_cast<std::size_t>(MenuSlot::Grafici)] =
         menuBar()->addMenu(QStringLiteral("&Grafici e quotazioni"));
+    RegisterCommand(Command::MenuGrafici,
+                    menus_[static_cast<std::size_t>(MenuSlot::Grafici)]->menuAction());
 
     // The alert tab is always first; its list comes with the alerts.
     alert_page_ = new QLabel(QStringLiteral("Nessun alert impostato."), tab_strip_->Pages());
@@ -251,7 +273,8 @@ void TFormVelquote::AbilitaPulsantiGiusti(bool banner_instrument) {
     enabling_commands_ = true;
     banner_instrument_ = banner_instrument;
     CommandFacts f;
-    f.locked = session_->Switches().restricted;
+    f.locked = supervisor_.Locked();
+    f.win_session_credentials = settings_.use_win_session_credentials;
     f.online = session_->State() == SessionState::Online;
     f.banner_instrument = banner_instrument;
     f.detach_push = session_->Switches().detach_push;
@@ -394,14 +417,17 @@ void TFormVelquote::ShowLoginDialog(bool at_start) {
 void TFormVelquote::ShowPreferences() {
     auto* dialog = new PreferencesDialog(prefs_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const GeneralPreferences next = dialog->Values();
-        statusBar()->setVisible(next.status_bar);
-        if (next.bottom_tabs != prefs_.bottom_tabs)
-            WriteMainBool("BottomTabs", next.bottom_tabs);
-        prefs_ = next;
-    });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { ApplyPreferences(dialog->Values()); });
     dialog->open();
+}
+
+// Every switch of "Preferenze" takes effect at once; the tab strip's is kept in velqapp.ini.
+void TFormVelquote::ApplyPreferences(const GeneralPreferences& next) {
+    statusBar()->setVisible(next.status_bar);
+    tab_strip_->Bar()->setVisible(next.bottom_tabs);
+    if (next.bottom_tabs != prefs_.bottom_tabs)
+        WriteMainBool("BottomTabs", next.bottom_tabs);
+    prefs_ = next;
 }
 
 void TFormVelquote::WriteMainBool(const char* key, bool value) {
@@ -449,10 +475,9 @@ void TFormVelquote::SplashText(const std::string& text) {
 void TFormVelquote::StateChanged(SessionState state) {
     const QString text =
         state == SessionState::Online ? QStringLiteral("In linea") : QStringLiteral("Disconnesso");
-    if (panel_state_->text() != text) {
+    if (panel_state_->text() != text)
         panel_state_->setText(text);
-        panel_second_->setText(text);
-    }
+    UpdateSecondPanel();
     if (state == SessionState::Online)
         emit sessionOnline();
     else
@@ -524,22 +549,70 @@ void TFormVelquote::SessionBack() {
     active_set_->Reset();
 }
 
+// Files and lists refreshed at each login, before the start-up marker.
+std::vector<std::string> TFormVelquote::FileRefreshRequests() {
+    std::vector<std::string> requests;
+    if (!tables_->DynaLists().Has("EMITTENTI_SD"))
+        requests.emplace_back("DYNALIST EMITTENTI_SD");
+    return requests;
+}
+
+// The issuer list names the issuers of the quote records' issuer column.
+void TFormVelquote::IssuerListCompleted(const std::string& name) {
+    if (!EqualsNoCase(name, "EMITTENTI_SD"))
+        return;
+    const std::vector<std::string>* entries = tables_->DynaLists().Entries(name);
+    CodeNameList& issuers = main_handler_->Quotes().MutableContext().emittenti;
+    issuers.Clear();
+    for (const std::string& entry : *entries) {
+        const auto eq = entry.find('=');
+        if (eq == std::string::npos)
+            issuers.Set(entry, entry);
+        else
+            issuers.Set(std::string_view(entry).substr(0, eq),
+                        std::string_view(entry).substr(eq + 1));
+    }
+}
+
+// Start-up marker, the profile's steps: the supervisor lock of a restricted account.
+void TFormVelquote::StartupProfile() {
+    const bool was_restricted = supervisor_.Restricted();
+    supervisor_.SetRestricted(session_->Switches().restricted);
+    supervisor_action_->setVisible(supervisor_.Restricted());
+    if (supervisor_.Restricted()) {
+        supervisor_.NoteInput(static_cast<std::uint32_t>(input_clock_.elapsed()));
+        timer_1sec_->start();
+    } else {
+        timer_1sec_->stop();
+    }
+    if (was_restricted != supervisor_.Restricted() || supervisor_.Restricted())
+        LockStateChanged();
+}
+
+// Start-up marker, after the lookups: the whole active set again, with push.
+void TFormVelquote::StartupFinished() {
+    active_set_->SetPullMode(session_->Switches().pull);
+    active_set_->AggiornaActiveSet(true, true);
+}
+
 bool TFormVelquote::ActiveSetEmpty() {
     return active_set_->State().active_set.empty();
 }
 
+// The keep-alive's re-send after a silence: the whole set, without push ("YS", "XS" in pull).
 void TFormVelquote::ResendActiveSet() {
-    active_set_->AggiornaActiveSet(true);
+    active_set_->AggiornaActiveSet(true, false);
 }
 
+// The 2 s upkeep: the difference with push; every 300 s the whole set without push.
 void TFormVelquote::SubscriptionUpkeep(bool full) {
     active_set_->SetPullMode(session_->Switches().pull);
-    active_set_->AggiornaActiveSet(full);
+    active_set_->AggiornaActiveSet(full, !full);
 }
 
 bool TFormVelquote::HandleServerLine(ServerLineKind kind, std::string_view line) {
     if (kind == ServerLineKind::ResendActiveSet) {
-        active_set_->AggiornaActiveSet(true);
+        active_set_->AggiornaActiveSet(true, false);
         return true;
     }
     for (Workspace* workspace : workspaces_)
@@ -563,7 +636,112 @@ void TFormVelquote::RequestRestart() {
     close();
 }
 
+// ---- the supervisor lock ----------------------------------------------------------------
+
+void TFormVelquote::ToggleSupervisorLock() {
+    if (!supervisor_.Restricted())
+        return;
+    if (supervisor_.Unlocked()) {
+        SaveUserState();
+        supervisor_.Lock();
+        LockStateChanged();
+        return;
+    }
+    auto* dialog = new QInputDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("SupervisorPasswordDialog"));
+    dialog->setWindowTitle(QStringLiteral("Supervisore"));
+    dialog->setLabelText(QStringLiteral("Password del supervisore:"));
+    dialog->setTextEchoMode(QLineEdit::Password);
+    connect(dialog, &QInputDialog::textValueSelected, this,
+            [this](const QString& text) { UnlockSupervisor(text); });
+    dialog->open();
+}
+
+bool TFormVelquote::UnlockSupervisor(const QString& password) {
+    const std::string typed = password.toStdString();
+    const auto now = static_cast<std::uint32_t>(input_clock_.elapsed());
+    switch (supervisor_.Unlock(typed, settings_.supervisor_password, now)) {
+    case SupervisorLock::UnlockResult::Unlocked:
+        log_.LogEvent("INFO", "supervisor unlocked the terminal");
+        LockStateChanged();
+        return true;
+    case SupervisorLock::UnlockResult::WrongPassword:
+        log_.LogEvent("WARNING", "supervisor password refused");
+        StatusMessage("Password del supervisore errata.", false);
+        return false;
+    case SupervisorLock::UnlockResult::NotConfigured:
+        log_.LogEvent("ERR", "no supervisor password in the settings (SupervisorPassword)");
+        StatusMessage("Password del supervisore non configurata: impossibile sbloccare.", false);
+        return false;
+    }
+    return false;
+}
+
+void TFormVelquote::OnSupervisorTick() {
+    switch (supervisor_.OnTick(static_cast<std::uint32_t>(input_clock_.elapsed()))) {
+    case SupervisorLock::Tick::Nothing:
+        return;
+    case SupervisorLock::Tick::Relocked:
+        SaveUserState();
+        LockStateChanged();
+        return;
+    case SupervisorLock::Tick::ReloadStartWorkspace:
+        for (Workspace* workspace : workspaces_)
+            workspace->ReloadStartWorkspace();
+        return;
+    }
+}
+
+// After each change of the lock: saving, the alert tab, the panels and the commands follow.
+void TFormVelquote::LockStateChanged() {
+    const bool locked = supervisor_.Locked();
+    for (Workspace* workspace : workspaces_)
+        workspace->LockChanged(locked);
+    const int alert = tab_strip_->Find("*", TTabKind::ttAlert);
+    if (locked && alert >= 0) {
+        tab_strip_->Remove(alert);
+        alert_tab_removed_ = true;
+    } else if (!locked && alert_tab_removed_ && alert < 0) {
+        TTab tab;
+        tab.Kind = TTabKind::ttAlert;
+        tab.Name = "Alert";
+        tab_strip_->Add(tab);
+        alert_tab_removed_ = false;
+    }
+    UpdateSecondPanel();
+    AbilitaPulsantiGiusti(banner_instrument_);
+    update();
+}
+
+void TFormVelquote::UpdateSecondPanel() {
+    const QString text = supervisor_.Unlocked() ? QStringLiteral("UNLOCKED") : panel_state_->text();
+    if (panel_second_->text() != text)
+        panel_second_->setText(text);
+}
+
+bool TFormVelquote::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+        supervisor_.NoteInput(static_cast<std::uint32_t>(input_clock_.elapsed()));
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TFormVelquote::closeEvent(QCloseEvent* event) {
+    if (supervisor_.Locked() && !restart_requested_) {
+        event->ignore(); // a locked terminal stays open until a supervisor unlocks it
+        StatusMessage("Terminale bloccato: solo il supervisore può chiudere il programma.", false);
+        return;
+    }
     const bool online = session_->State() == SessionState::Online;
     if (!skip_exit_confirmation_ && settings_.exit_confirmation && !close_confirmed_ && online &&
         !session_->Switches().kiosk) {

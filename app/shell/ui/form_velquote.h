@@ -21,11 +21,13 @@
 #include "shell/command_line.h"
 #include "shell/credential_store.h"
 #include "shell/macros.h"
+#include "shell/supervisor_lock.h"
 #include "shell/ui/preferences_dialog.h"
 #include "tables/active_set_driver.h"
 #include "tables/session_table_port.h"
 #include "tables/ui/table_workspace.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -95,6 +97,7 @@ public:
     TabStrip& Strip() override { return *tab_strip_; }
     const ServiceSession& Session() const override { return *session_; }
     std::string UserDir() const override;
+    bool Locked() const override { return supervisor_.Locked(); }
     void RegisterCommand(Command command, QAction* action) override;
     QAction* CommandAction(Command command) const override;
     void UpdateCommands() override { AbilitaPulsantiGiusti(banner_instrument_); }
@@ -103,11 +106,20 @@ public:
     void ShowException(const std::string& text) override;
     void ShowDocumentTitle(const std::string& name) override;
 
+    // The supervisor lock of a restricted account.
+    const SupervisorLock& Supervisor() const { return supervisor_; }
+    // "Super&visore": locks an unlocked terminal; asks for the password of a locked one.
+    void ToggleSupervisorLock();
+    // Checks a typed supervisor password; true when it unlocked the terminal.
+    bool UnlockSupervisor(const QString& password);
+
 signals:
     void sessionOnline();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keyboard and mouse input anywhere in the program (the supervisor lock's idle time).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // SessionHost
@@ -116,7 +128,10 @@ private:
     void LoginRejected() override;
     void SaveUserState() override;
     void SessionParamsApplied() override;
+    std::vector<std::string> FileRefreshRequests() override;
+    void StartupProfile() override;
     void RunStartupLookups(std::function<void(bool ok)> done) override;
+    void StartupFinished() override;
     void ArchiveDepthReceived() override;
     void SessionBack() override;
     bool ActiveSetEmpty() override;
@@ -137,6 +152,11 @@ private:
     void CloseSplash();
     void FatalStartupError(const QString& caption, const QString& text);
     void WriteMainBool(const char* key, bool value);
+    void ApplyPreferences(const GeneralPreferences& next);
+    void OnSupervisorTick();
+    void LockStateChanged();
+    void UpdateSecondPanel();
+    void IssuerListCompleted(const std::string& name);
 
     void BuildFrame();
     void BuildWorkspaces();
@@ -181,6 +201,12 @@ private:
     std::unique_ptr<ActiveSetDriver> active_set_;
     std::unique_ptr<TableWorkspace> tables_;
     std::unique_ptr<ChartWorkspace> charts_;
+
+    SupervisorLock supervisor_;
+    QElapsedTimer input_clock_; // the supervisor lock's time base
+    QTimer* timer_1sec_ = nullptr;
+    QAction* supervisor_action_ = nullptr;
+    bool alert_tab_removed_ = false;
 };
 
 } // namespace velq

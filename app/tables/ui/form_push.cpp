@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "qtext/cp1252_qstring.h"
 #include "tables/table_file.h"
+#include "tables/ui/row_deletion.h"
 #include "tables/ui/table_grid_model.h"
 #include "tables/ui/table_grid_view.h"
 
@@ -123,39 +124,8 @@ void TFormPush::CloseForExit() {
 }
 
 void TFormPush::EliminaTitoliSelezionati() {
-    const std::vector<int> rows = view_->SelectedRows();
-    if (rows.empty())
-        return;
-    if (!controller_->Subsets().empty()) {
-        ShowWarning(QString::fromUtf8(kManagedTableMessage));
-        return;
-    }
-    const QString question =
-        rows.size() == 1
-            ? QStringLiteral("Eliminare dalla tabella il titolo %1?")
-                  .arg(FromCp(controller_->Rows().at(rows.front()).description))
-            : QStringLiteral("Eliminare dalla tabella i %1 titoli selezionati?").arg(rows.size());
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confermare"), question,
-                                QMessageBox::Yes | QMessageBox::No, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // The positions are taken again on the answer: the table may have changed meanwhile.
-    const std::string table = controller_->TableName();
-    std::vector<std::string> codes;
-    for (int row : rows)
-        codes.push_back(controller_->Rows().at(row).code);
-    connect(box, &QMessageBox::finished, this, [this, table, codes](int result) {
-        if (result != QMessageBox::Yes || controller_->TableName() != table)
-            return;
-        std::vector<int> positions;
-        for (const std::string& code : codes)
-            for (int position : controller_->Rows().Find(code))
-                positions.push_back(position);
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        if (controller_->RemoveRows(positions) == TableController::Edit::Managed)
-            ShowWarning(QString::fromUtf8(kManagedTableMessage));
-    });
-    box->open();
+    ::velq::EliminaTitoliSelezionati(this, *controller_, view_->SelectedRows(),
+                                     [this](const QString& text) { ShowWarning(text); });
 }
 
 void TFormPush::ShowWarning(const QString& text) {

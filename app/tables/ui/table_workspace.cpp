@@ -14,6 +14,7 @@
 #include "tables/ui/form_push.h"
 #include "tables/ui/lookup_rows.h"
 #include "tables/ui/new_table_dialog.h"
+#include "tables/ui/row_deletion.h"
 #include "tables/ui/table_grid_model.h"
 #include "tables/ui/table_grid_view.h"
 #include "tables/ui/table_properties_dialog.h"
@@ -81,6 +82,7 @@ void TableWorkspace::PrepareTables(const std::string& user_dir) {
     setup.market_marker = "OPN1";
     setup.quotes = setup_.quotes;
     controller_ = std::make_unique<TableController>(setup);
+    controller_->SetSaveAllowed(SaveAllowed());
     connect(controller_.get(), &TableController::statusMessage, this,
             [this](const QString& text) { main_.StatusMessage(text.toStdString(), false); });
     connect(controller_.get(), &TableController::activeSetResetWanted, this,
@@ -101,6 +103,8 @@ void TableWorkspace::CatalogueLoaded(const DataTable& column_definitions,
     main_.Strip().SetPage(TTabKind::ttPush, grid_view_);
     connect(grid_view_, &TableGridView::contextMenuRequested, this,
             [this](const QPoint& at) { ShowTableMenu(at); });
+    connect(grid_view_, &TableGridView::deleteRequested, this,
+            [this] { EliminaTitoliSelezionati(); });
     connect(grid_view_, &TableGridView::openChartRequested, this, [this](int row) {
         std::string code, description;
         if (RowInstrument(row, code, description))
@@ -221,6 +225,24 @@ void TableWorkspace::BuildTableCommands() {
             if (TableController* table = target())
                 table->RichiediAutoInsert();
         });
+    table_menu_->addSeparator();
+    add(Command::Elimina, QStringLiteral("&Elimina"), "ActionElimina",
+        [this] { EliminaTitoliSelezionati(); });
+    add(Command::SelezionaTutto, QStringLiteral("&Seleziona tutto"), "ActionSelezionaTutto",
+        [this] {
+            if (TFormPush* push = PushCommandTarget())
+                push->Grid().selectAll();
+            else if (grid_view_ && controller_ && controller_->HasTable())
+                grid_view_->selectAll();
+        })
+        ->setShortcut(QKeySequence::SelectAll);
+    // In pull mode the service sends what is asked for: F5 asks for the visible rows again.
+    add(Command::AggiornaQuotazioni, QStringLiteral("Aggiorna &quotazioni"),
+        "ActionAggiornaQuotazioni", [target] {
+            if (TableController* table = target())
+                table->RichiediSnapshot();
+        })
+        ->setShortcut(QKeySequence(Qt::Key_F5));
     // A detached window becoming active (or the main window again) changes what the table
     // commands act on. Queued: the window that became active records itself first.
     connect(
@@ -504,11 +526,57 @@ bool TableWorkspace::HandleServerLine(ServerLineKind kind, std::string_view line
             PushBasketArrived(event.basket); // detached windows
         return event.kind != SubsetLineKind::None;
     }
-    case ServerLineKind::DynaList:
-        return dyna_lists_.HandleLine(line);
+    case ServerLineKind::DynaList: {
+        std::string name;
+        if (!dyna_lists_.HandleLine(line, &name))
+            return false;
+        if (line.starts_with("DYNALIST-END ") && dyna_lists_.Has(name))
+            emit dynaListCompleted(name);
+        return true;
+    }
     default:
         return false;
     }
+}
+
+void TableWorkspace::EliminaTitoliSelezionati() {
+    if (TFormPush* push = PushCommandTarget()) {
+        push->EliminaTitoliSelezionati();
+        return;
+    }
+    if (!grid_view_ || !controller_ || !controller_->HasTable())
+        return;
+    ::velq::EliminaTitoliSelezionati(main_.Window(), *controller_, grid_view_->SelectedRows(),
+                                     [this](const QString& text) { Warn(main_.Window(), text); });
+}
+
+// Tables are saved only with a user and never on a locked terminal; a detached window's
+// edits on a locked terminal would otherwise outlive the session the supervisor reset.
+bool TableWorkspace::SaveAllowed() const {
+    return !main_.UserDir().empty() && !main_.Locked();
+}
+
+void TableWorkspace::LockChanged(bool locked) {
+    // What a supervisor changed is kept before the terminal locks.
+    if (locked) {
+        for (TFormPush* form : PushForms())
+            form->SalvaTabella();
+        if (controller_)
+            controller_->SalvaTabella();
+    }
+    const bool allowed = SaveAllowed();
+    if (controller_)
+        controller_->SetSaveAllowed(allowed);
+    for (TFormPush* form : PushForms())
+        form->Controller().SetSaveAllowed(allowed);
+}
+
+void TableWorkspace::ReloadStartWorkspace() {
+    // Nothing was saved while locked: the files hold the tables as they were.
+    for (TFormPush* form : PushForms())
+        form->CaricaTabella(form->TableName());
+    if (controller_ && controller_->HasTable())
+        controller_->CaricaTabella(controller_->TableName());
 }
 
 void TableWorkspace::CloseForExit() {

@@ -81,9 +81,19 @@ public:
     void SessionStateChanged(bool online) override;
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
     void CollectCommandFacts(CommandFacts& facts) const override;
+    void LockChanged(bool locked) override;
+    void ReloadStartWorkspace() override;
     void CloseForExit() override;
+    // Delete key and "&Elimina": the selected rows of the active detached window, else of the
+    // main grid, after confirmation.
+    void EliminaTitoliSelezionati();
+
+    // Lists filled by DYNALIST answers (issuer names, ...).
+    const TDynaListManager& DynaLists() const { return dyna_lists_; }
 
 signals:
+    // A DYNALIST answer ended: the list `name` is complete.
+    void dynaListCompleted(const std::string& name);
     // A row asks for its chart (double click, Enter) in the main grid or a detached window.
     void chartRequested(const std::string& code, const std::string& description);
     // The main grid's selection changed; `single`: exactly one row is selected.
@@ -111,6 +121,7 @@ private:
     // The table file removed, or the error shown over `parent` and false.
     bool RemoveStoredTable(QWidget* parent, const std::string& name);
     void Warn(QWidget* parent, const QString& text) const;
+    bool SaveAllowed() const;
     std::vector<std::string> VisibleCodes() const;
 
     // Detached windows (table_workspace_push.cpp).

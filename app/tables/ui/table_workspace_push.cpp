@@ -84,7 +84,7 @@ TFormPush* TableWorkspace::DetachTable(const std::string& name) {
     setup.catalogue = &catalogue_;
     setup.quotes = setup_.quotes;
     setup.kiosk = main_.Session().Switches().kiosk;
-    setup.save_allowed = !main_.UserDir().empty();
+    setup.save_allowed = SaveAllowed();
     auto* form = new TFormPush(setup, main_.Window());
     form->setAttribute(Qt::WA_DeleteOnClose);
     push_forms_.emplace_back(form);
