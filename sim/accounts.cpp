@@ -41,6 +41,12 @@ AccountBook AccountBook::BuiltIn() {
     demo.password = "demo";
     demo.params = DefaultParams();
     book.accounts_.push_back(demo);
+    // A supervised terminal: the client starts locked and asks for the supervisor password.
+    Account kiosk = demo;
+    kiosk.user = "kiosk";
+    kiosk.password = "kiosk";
+    kiosk.params.emplace_back("_LTD", "1");
+    book.accounts_.push_back(kiosk);
     return book;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
+#include <filesystem>
 
 namespace velq {
 
@@ -53,7 +55,7 @@ ConnectionLog::~ConnectionLog() {
         std::fclose(file_);
 }
 
-bool ConnectionLog::SetLogToFile(bool on, const std::string& path) {
+bool ConnectionLog::SetLogToFile(bool on, const std::string& path, std::uint64_t max_bytes) {
     if (!on) {
         if (file_ != nullptr)
             std::fclose(file_);
@@ -62,10 +64,24 @@ bool ConnectionLog::SetLogToFile(bool on, const std::string& path) {
     }
     if (file_ != nullptr)
         return true;
+    file_path_ = path;
+    max_file_bytes_ = std::max<std::uint64_t>(max_bytes, 4096);
     file_ = std::fopen(path.c_str(), "ab");
     if (file_ == nullptr)
         file_ = std::fopen(path.c_str(), "wb");
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    file_bytes_ = ec ? 0 : size;
     return file_ != nullptr;
+}
+
+void ConnectionLog::RotateFile() {
+    std::fclose(file_);
+    std::error_code ec;
+    std::filesystem::rename(file_path_, file_path_ + ".1", ec);
+    // When the rename fails the file is started again in place: bounded beats complete.
+    file_ = std::fopen(file_path_.c_str(), "wb");
+    file_bytes_ = 0;
 }
 
 void ConnectionLog::Show(std::string text) {
@@ -79,9 +95,15 @@ void ConnectionLog::Show(std::string text) {
 void ConnectionLog::WriteFileLine(const std::string& text) {
     if (file_ == nullptr)
         return;
+    if (file_bytes_ + text.size() + 2 > max_file_bytes_) {
+        RotateFile();
+        if (file_ == nullptr)
+            return;
+    }
     std::fwrite(text.data(), 1, text.size(), file_);
     std::fwrite("\r\n", 1, 2, file_);
     std::fflush(file_);
+    file_bytes_ += text.size() + 2;
 }
 
 static std::string Stamp() {

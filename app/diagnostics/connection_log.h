@@ -4,6 +4,7 @@
 // Secrets never reach either: login lines are masked before anything is recorded.
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,8 +30,13 @@ public:
     void SetShowEvents(bool on) { show_events_ = on; }
     void SetVisible(bool on) { visible_ = on; }
 
-    // Opens (append, else create) or closes the log file; false when it cannot be opened.
-    bool SetLogToFile(bool on, const std::string& path);
+    static constexpr std::uint64_t kDefaultMaxFileBytes = 20ull << 20;
+
+    // Opens (append, else create) or closes the log file; false when it cannot be opened. A
+    // file that grows past `max_bytes` is renamed to `path` + ".1" (replacing the previous
+    // one) and started again, so the log takes at most twice that much disk.
+    bool SetLogToFile(bool on, const std::string& path,
+                      std::uint64_t max_bytes = kDefaultMaxFileBytes);
     bool LoggingToFile() const { return file_ != nullptr; }
 
     void LogIncoming(std::string_view line);
@@ -45,10 +51,13 @@ signals:
 private:
     void Show(std::string text);
     void WriteFileLine(const std::string& text);
+    void RotateFile();
 
     bool show_incoming_ = true, show_outgoing_ = true, show_events_ = false;
     bool visible_ = false;
     std::FILE* file_ = nullptr;
+    std::string file_path_;
+    std::uint64_t file_bytes_ = 0, max_file_bytes_ = kDefaultMaxFileBytes;
 };
 
 } // namespace velq

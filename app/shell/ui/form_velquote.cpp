@@ -57,8 +57,12 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
 
     log_.SetShowIncoming(ini_.ReadBool("Monitor", "Incoming", true));
     log_.SetShowOutgoing(ini_.ReadBool("Monitor", "Outgoing", true));
-    if (ini_.ReadBool("Monitor", "LogToFile", false))
-        log_.SetLogToFile(true, f.log_file);
+    if (ini_.ReadBool("Monitor", "LogToFile", false)) {
+        const long long max_kb = ini_.ReadInteger(
+            "Monitor", "LogMaxKB", static_cast<long long>(ConnectionLog::kDefaultMaxFileBytes >> 10));
+        log_.SetLogToFile(true, f.log_file,
+                          static_cast<std::uint64_t>(std::max(max_kb, 4LL)) << 10);
+    }
     dispatcher_.SetErrorLog([this](const std::string& e) { log_.LogEvent("ERR", e); });
 
     servers_.Build(ConfiguredAccessServers(ini_), settings_.default_access_hosts,
