@@ -35,6 +35,10 @@ std::string ToLowerAscii(std::string_view text);
 // Replaces every occurrence of `from` (case-sensitive).
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
 
+// Every byte but the URL-unreserved ones (letters, digits, "-", ".", "_", "~") as "%XX": a
+// value safe in any part of a URL.
+std::string PercentEncode(std::string_view bytes);
+
 // Removes the double quotes around a command-line value ("a b" -> a b).
 std::string Dequote(std::string_view text);
 

@@ -35,24 +35,60 @@ std::string TickerOptionsText(const TickerOptions& o) {
     return out;
 }
 
+// One pass over the text: a replacement is never read again for macros, so a user id such as
+// "$(DIGEST)" stays itself. What comes from the user or the service is percent-encoded; the
+// folders and the fixed texts go in as they are.
 std::string ExpandMacros(std::string_view text, const MacroContext& c) {
-    std::string out(text);
-    if (out.find("$(") == std::string::npos)
-        return out;
-    out = ReplaceAll(std::move(out), "$(PROGDIR)", Slashes(c.prog_dir));
-    out = ReplaceAll(std::move(out), "$(WORKDIR)", Slashes(c.work_dir));
-    out = ReplaceAll(std::move(out), "$(USERDIR)", Slashes(c.user_dir));
-    if (out.find("$(ENCRYPTEDUSER)") != std::string::npos)
-        out =
-            ReplaceAll(std::move(out), "$(ENCRYPTEDUSER)",
-                       EncodeUserToken("0" + c.user_id, c.today_ddmmyyyy + c.user_token_constant));
-    out = ReplaceAll(std::move(out), "$(USERID)", c.user_id);
-    out = ReplaceAll(std::move(out), "$(DOMAIN)", c.domain);
-    out = ReplaceAll(std::move(out), "$(DIGEST)", c.digest);
-    out = ReplaceAll(std::move(out), "$(PRIVPROF)", Base64Encode(c.private_profile));
-    out = ReplaceAll(std::move(out), "$(QZSID)", Base64Encode(c.qzs_id));
-    out = ReplaceAll(std::move(out), "$(TICKER_OPTIONS)", TickerOptionsText(c.ticker));
-    out = ReplaceAll(std::move(out), "$(LANG)", "IT");
+    if (text.find("$(") == std::string_view::npos)
+        return std::string(text);
+    const auto replacement = [&c](std::string_view name, std::string& out) {
+        if (name == "PROGDIR")
+            out = Slashes(c.prog_dir);
+        else if (name == "WORKDIR")
+            out = Slashes(c.work_dir);
+        else if (name == "USERDIR")
+            out = Slashes(c.user_dir);
+        else if (name == "ENCRYPTEDUSER")
+            out = EncodeUserToken("0" + c.user_id, c.today_ddmmyyyy + c.user_token_constant);
+        else if (name == "USERID")
+            out = PercentEncode(c.user_id);
+        else if (name == "DOMAIN")
+            out = PercentEncode(c.domain);
+        else if (name == "DIGEST")
+            out = PercentEncode(c.digest);
+        else if (name == "PRIVPROF")
+            out = PercentEncode(Base64Encode(c.private_profile));
+        else if (name == "QZSID")
+            out = PercentEncode(Base64Encode(c.qzs_id));
+        else if (name == "TICKER_OPTIONS")
+            out = TickerOptionsText(c.ticker);
+        else if (name == "LANG")
+            out = "IT";
+        else
+            return false;
+        return true;
+    };
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find("$(", at);
+        const std::size_t close =
+            open == std::string_view::npos ? open : text.find(')', open + 2);
+        if (close == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, open - at));
+        std::string value;
+        if (replacement(text.substr(open + 2, close - open - 2), value)) {
+            out += value;
+            at = close + 1;
+        } else {
+            out += "$("; // unknown: kept, and scanning goes on inside it
+            at = open + 2;
+        }
+    }
     return out;
 }
 

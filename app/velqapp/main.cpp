@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -16,7 +17,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quovera"));
 
     QStringList raw = QApplication::arguments();
-    const QString program = raw.takeFirst();
+    raw.takeFirst();
+    // The program's own file, not argv[0] (which may be relative or found through PATH).
+    const QString program = QApplication::applicationFilePath();
     std::vector<std::string> args;
     for (const QString& a : raw)
         args.push_back(a.toStdString());
@@ -55,7 +58,18 @@ int main(int argc, char* argv[]) {
         restart = form.RestartRequested();
     }
     instance.Release();
-    if (restart)
-        velq::RestartProgram(program, raw);
+    // The arguments go over as a list: one with blanks stays one argument.
+    if (restart && !velq::RestartProgram(program, raw)) {
+        std::fprintf(stderr, "VelqApp: restart failed: %s\n", program.toLocal8Bit().constData());
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Errore"),
+                        QStringLiteral("Impossibile riavviare il programma (%1).\n"
+                                       "Avviarlo di nuovo a mano.")
+                            .arg(program),
+                        QMessageBox::Ok);
+        QObject::connect(&box, &QMessageBox::finished, &app, &QApplication::quit);
+        box.open();
+        QApplication::exec();
+        return 3;
+    }
     return result;
 }

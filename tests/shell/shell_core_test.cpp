@@ -4,10 +4,13 @@
 #include "shell/credential_store.h"
 #include "shell/macros.h"
 #include "shell/scrambler.h"
+#include "shell/single_instance.h"
 #include "base/user_token.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -44,12 +47,20 @@ TEST(Macros, KnownReplacedEverywhereUnknownKept) {
         ExpandMacros("$(USERID)/$(USERID)@$(DOMAIN)$(LANG) $(NOPE) $(WEB_DATA_SERVER_ADDRESS)", c),
         "bob/bob@VLQIT $(NOPE) $(WEB_DATA_SERVER_ADDRESS)");
     EXPECT_EQ(ExpandMacros("$(PROGDIR)x", c), "C:/p/x");
-    EXPECT_EQ(ExpandMacros("$(QZSID)", c), "UQ==");
+    EXPECT_EQ(ExpandMacros("$(QZSID)", c), "UQ%3D%3D");
     EXPECT_EQ(ExpandMacros("$(userid)", c), "$(userid)"); // case-sensitive
     const std::string enc = ExpandMacros("$(ENCRYPTEDUSER)", c);
     const auto back = DecodeUserToken(enc, "01022026ABCDEFG");
     EXPECT_TRUE(back.valid);
     EXPECT_EQ(back.text, "0bob");
+    // What the user typed or the service sent is encoded, and never expanded a second time.
+    c.user_id = "mario rossi&x=$(DIGEST)";
+    c.domain = "V/L";
+    c.digest = "D";
+    c.private_profile = "\xFB\xEF"; // Base64 "++8="
+    EXPECT_EQ(ExpandMacros("u=$(USERID)&d=$(DOMAIN)&p=$(PRIVPROF)&$(DIGEST)$(", c),
+              "u=mario%20rossi%26x%3D%24%28DIGEST%29&d=V%2FL&p=%2B%2B8%3D&D$(");
+    EXPECT_EQ(ExpandMacros("$($(LANG))", c), "$(IT)");
     EXPECT_EQ(TickerOptionsText({}), "ticker_theme=light&ticker_name=0&ticker_time=0&"
                                      "ticker_row1=ftsemib&ticker_row2=itallshare&ticker_logo=1");
 }
@@ -125,6 +136,25 @@ TEST(CredentialStore, FileFallbackIsUserOnlyAndNotInClear) {
                                    QFileDevice::ReadUser | QFileDevice::WriteUser);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains("s3cret"));
+}
+
+// A restart hands every argument over as it was, blanks included; a program that cannot start
+// is reported, not ignored.
+TEST(Restart, ArgumentsKeepTheirBlanksAndFailuresAreReported) {
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/args.txt";
+    ASSERT_TRUE(RestartProgram(QStringLiteral("/bin/sh"),
+                               {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$@\" > \"$0\""),
+                                out, QStringLiteral("/Settings=/tmp/a b"),
+                                QStringLiteral("/LoadScenario=\"x y\"")}));
+    QFile f(out);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && (!f.exists() || f.size() == 0))
+        QThread::msleep(20);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("/Settings=/tmp/a b\n/LoadScenario=\"x y\"\n"));
+    EXPECT_FALSE(RestartProgram(dir.path() + "/no-such-program", {}));
 }
 
 } // namespace

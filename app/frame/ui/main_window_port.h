@@ -67,8 +67,11 @@ public:
     virtual const ServiceSession& Session() const = 0;
     // The user's folder (settings, tables, charts); empty before the first login.
     virtual std::string UserDir() const = 0;
-    // A restricted account's supervisor lock is engaged: nothing is saved.
+    // A restricted account's supervisor lock is engaged.
     virtual bool Locked() const = 0;
+    // The user's files may be written: a user is logged in, the terminal is not locked and no
+    // other running copy of the program holds the same user folder.
+    virtual bool SavesAllowed() const = 0;
 
     // The rules of `command` enable and show `action` from now on.
     virtual void RegisterCommand(Command command, QAction* action) = 0;

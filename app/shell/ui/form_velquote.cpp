@@ -361,8 +361,10 @@ void TFormVelquote::Connect() {
     std::string why;
     const std::string user_dir =
         options_.folders.UserDir(user_id_, settings_.settings_in_private_folder);
-    if (EnsureUserFolders(user_dir, why))
+    if (EnsureUserFolders(user_dir, why)) {
+        TakeProfileLock(user_dir);
         tables_->PrepareTables(user_dir);
+    }
     else
         log_.LogEvent("ERR", "user folders: " + why);
     SessionConfig c;
@@ -378,6 +380,26 @@ void TFormVelquote::Connect() {
     if (splash_ != nullptr)
         splash_->SetServerLine(QStringLiteral("Connessione in corso..."));
     session_->StartAutoConnect();
+}
+
+// Two copies saving the same tables and settings would each overwrite what the other saved:
+// the first copy to open a user's folder writes it, a later one only reads.
+void TFormVelquote::TakeProfileLock(const std::string& user_dir) {
+    if (profile_lock_)
+        return;
+    profile_lock_ = std::make_unique<QLockFile>(QString::fromStdString(user_dir + "/.velqapp.lock"));
+    profile_lock_->setStaleLockTime(0); // a lock whose process is gone is taken over
+    profile_shared_ = !profile_lock_->tryLock(0);
+    if (!profile_shared_)
+        return;
+    log_.LogEvent("WARNING", "user folder in use by another copy: nothing will be saved");
+    StatusMessage("Profilo utente in uso da un'altra copia del programma: le modifiche non "
+                  "verranno salvate.",
+                  false);
+}
+
+bool TFormVelquote::SavesAllowed() const {
+    return !user_id_.empty() && !supervisor_.Locked() && !profile_shared_;
 }
 
 void TFormVelquote::ShowLoginDialog(bool at_start) {

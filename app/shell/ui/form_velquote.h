@@ -29,6 +29,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -98,6 +99,9 @@ public:
     const ServiceSession& Session() const override { return *session_; }
     std::string UserDir() const override;
     bool Locked() const override { return supervisor_.Locked(); }
+    bool SavesAllowed() const override;
+    // Another running copy holds this user's folder: this one shows but does not save.
+    bool ProfileShared() const { return profile_shared_; }
     void RegisterCommand(Command command, QAction* action) override;
     QAction* CommandAction(Command command) const override;
     void UpdateCommands() override { AbilitaPulsantiGiusti(banner_instrument_); }
@@ -153,6 +157,7 @@ private:
     void FatalStartupError(const QString& caption, const QString& text);
     void WriteMainBool(const char* key, bool value);
     void ApplyPreferences(const GeneralPreferences& next);
+    void TakeProfileLock(const std::string& user_dir);
     void OnSupervisorTick();
     void LockStateChanged();
     void UpdateSecondPanel();
@@ -207,6 +212,9 @@ private:
     QTimer* timer_1sec_ = nullptr;
     QAction* supervisor_action_ = nullptr;
     bool alert_tab_removed_ = false;
+    // Held while this copy writes the user's folder (several copies may run with arguments).
+    std::unique_ptr<QLockFile> profile_lock_;
+    bool profile_shared_ = false;
 };
 
 } // namespace velq

@@ -550,10 +550,10 @@ void TableWorkspace::EliminaTitoliSelezionati() {
                                      [this](const QString& text) { Warn(main_.Window(), text); });
 }
 
-// Tables are saved only with a user and never on a locked terminal; a detached window's
-// edits on a locked terminal would otherwise outlive the session the supervisor reset.
+// A detached window's edits on a locked terminal would otherwise outlive the session the
+// supervisor resets.
 bool TableWorkspace::SaveAllowed() const {
-    return !main_.UserDir().empty() && !main_.Locked();
+    return main_.SavesAllowed();
 }
 
 void TableWorkspace::LockChanged(bool locked) {
