@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <string>
 
@@ -54,6 +55,8 @@ public:
                 access_port_ = part.mid(7).toInt();
             else if (part.startsWith("data="))
                 data_port_ = part.mid(5).toInt();
+            else if (part.startsWith("control="))
+                control_port_ = part.mid(8).toInt();
         }
     }
     ~VelqsimProcess() {
@@ -66,12 +69,25 @@ public:
     bool Ready() const { return access_port_ > 0 && data_port_ > 0; }
     int AccessPort() const { return access_port_; }
     int DataPort() const { return data_port_; }
+    // Started with "--control-port 0": one command on the control port, its answer line.
+    QByteArray Control(const QByteArray& command) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(control_port_));
+        if (!socket.waitForConnected(3000))
+            return {};
+        socket.write(command + "\r\n");
+        socket.waitForBytesWritten(3000);
+        QByteArray answer;
+        while (!answer.contains('\n') && socket.waitForReadyRead(3000))
+            answer += socket.readAll();
+        return answer.trimmed();
+    }
 
 private:
     QTemporaryDir dir_;
     QProcess process_;
     QByteArray out_;
-    int access_port_ = 0, data_port_ = 0;
+    int access_port_ = 0, data_port_ = 0, control_port_ = 0;
 };
 
 } // namespace velq::testing

@@ -71,6 +71,7 @@ public:
     const std::string& AppTitle() const { return app_title_; }
     QString ConnectionPanelText() const { return panel_state_->text(); }
     QString MessagePanelText() const { return panel_message_->text(); }
+    QString SecondPanelText() const { return panel_second_->text(); }
     SplashWindow* Splash() const { return splash_; }
     const DataTable& ColumnDefinitions() const { return lookups_->ColumnDefinitions(); }
     MacroContext Macros() const;
