@@ -106,6 +106,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     connect(tables_.get(), &TableWorkspace::dynaListCompleted, this,
             [this](const std::string& name) { IssuerListCompleted(name); });
     tab_strip_->Bar()->setVisible(prefs_.bottom_tabs);
+    snapper_ = new WindowSnapper(*this);
     // Input anywhere counts for the supervisor lock; its 1 s timer runs on restricted accounts.
     input_clock_.start();
     qApp->installEventFilter(this);
@@ -451,6 +452,9 @@ void TFormVelquote::ShowPreferences() {
 void TFormVelquote::ApplyPreferences(const GeneralPreferences& next) {
     statusBar()->setVisible(next.status_bar);
     tab_strip_->Bar()->setVisible(next.bottom_tabs);
+    snapper_->SetEnabled(next.snap_windows);
+    // The banner above the tables shows the service's page; until it exists the switch is
+    // only remembered.
     if (next.bottom_tabs != prefs_.bottom_tabs)
         WriteMainBool("BottomTabs", next.bottom_tabs);
     prefs_ = next;

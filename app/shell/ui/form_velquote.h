@@ -9,6 +9,7 @@
 #include "diagnostics/connection_log.h"
 #include "frame/ui/main_window_port.h"
 #include "frame/ui/tab_strip.h"
+#include "frame/ui/window_snapper.h"
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
 #include "service/main_line_handler.h"
@@ -213,6 +214,7 @@ private:
     QTimer* timer_1sec_ = nullptr;
     QAction* supervisor_action_ = nullptr;
     bool alert_tab_removed_ = false;
+    WindowSnapper* snapper_ = nullptr;
     // Held while this copy writes the user's folder (several copies may run with arguments).
     std::unique_ptr<QLockFile> profile_lock_;
     bool profile_shared_ = false;
