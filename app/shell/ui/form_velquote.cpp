@@ -112,6 +112,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
 TFormVelquote::~TFormVelquote() {
     // Workspaces use the dispatcher, the quote feed and the frame: they go first.
     workspaces_.clear();
+    alerts_.reset();
     charts_.reset();
     tables_.reset();
     main_handler_->SetSink(nullptr);
@@ -177,6 +178,19 @@ void TFormVelquote::BuildWorkspaces() {
             });
     connect(tables_.get(), &TableWorkspace::selectionChanged, charts_.get(),
             &ChartWorkspace::SetChartCommandEnabled);
+
+    AlertWorkspace::Setup alerts;
+    alerts.quotes = &quotes.Sinks();
+    alerts.send = [this](std::string_view line) { session_->SendLine(line); };
+    alerts.current_instrument = [this](std::string& code, std::string& description) {
+        return tables_->CurrentInstrument(code, description);
+    };
+    alerts.last_quote = [this](std::string_view code) { return main_handler_->Quotes().Last().Find(code); };
+    alerts.log = [this](const std::string& kind, const std::string& text) { log_.LogEvent(kind, text); };
+    alerts.style = {quotes.Formatter().DecimalSeparator(), quotes.Formatter().ThousandsSeparator()};
+    alerts.mail_domain = ini_.ReadString("Main", "AlertMailDomain", "alert.velquote.invalid");
+    alerts_ = std::make_unique<AlertWorkspace>(*this, std::move(alerts));
+    AddWorkspace(alerts_.get());
 }
 
 // The central tab strip with its pages, and the menus subsystems fill.
@@ -197,9 +211,6 @@ void TFormVelquote::BuildFrame() {
         menuBar()->addMenu(QStringLiteral("&Grafici e quotazioni"));
 
     // The alert tab is always first; its list comes with the alerts.
-    alert_page_ = new QLabel(QStringLiteral("Nessun alert impostato."), tab_strip_->Pages());
-    alert_page_->setAlignment(Qt::AlignCenter);
-    tab_strip_->SetPage(TTabKind::ttAlert, alert_page_);
     TTab alert;
     alert.Kind = TTabKind::ttAlert;
     alert.Name = "Alert";
@@ -394,7 +405,10 @@ void TFormVelquote::ShowLoginDialog(bool at_start) {
 void TFormVelquote::ShowPreferences() {
     auto* dialog = new PreferencesDialog(prefs_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    AlertPreferencesPage* alert_page = alerts_->MakePreferencesPage(dialog);
+    dialog->AddPage(alert_page);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, alert_page] {
+        alerts_->ApplyPreferences(alert_page->Values());
         const GeneralPreferences next = dialog->Values();
         statusBar()->setVisible(next.status_bar);
         if (next.bottom_tabs != prefs_.bottom_tabs)
@@ -535,6 +549,10 @@ void TFormVelquote::ResendActiveSet() {
 void TFormVelquote::SubscriptionUpkeep(bool full) {
     active_set_->SetPullMode(session_->Switches().pull);
     active_set_->AggiornaActiveSet(full);
+}
+
+void TFormVelquote::SendPendingAlertMail() {
+    alerts_->SendPendingMail();
 }
 
 bool TFormVelquote::HandleServerLine(ServerLineKind kind, std::string_view line) {
