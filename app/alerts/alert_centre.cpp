@@ -35,6 +35,8 @@ AlertCentre::~AlertCentre() {
 
 void AlertCentre::Open(const std::filesystem::path& user_dir, std::string user,
                        std::string login_domain, std::string& message) {
+    if (save_queued_)
+        SaveNow(); // the previous user's list first
     tabelle_ = user_dir / "tabelle";
     user_ = std::move(user);
     login_domain_ = std::move(login_domain);

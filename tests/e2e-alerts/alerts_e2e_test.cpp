@@ -4,13 +4,22 @@
 // notification server on a private session bus hears the alert.
 #include "../e2e/main_window_fixture.h"
 #include "alerts/alert_file.h"
+#include "alerts/alert_limit_text.h"
+#include "quotes/last_quotes.h"
+#include "alerts/ui/alert_dialog.h"
 #include "alerts/ui/desktop_notifier.h"
+#include "base/ini_file.h"
+#include "tables/table_file.h"
+#include "tables/ui/table_grid_view.h"
 #include "base/base64.h"
 #include "shell/ui/form_velquote.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QAction>
+#include <QCheckBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpSocket>
@@ -75,6 +84,19 @@ public:
             },
             5000);
         return line.trimmed().toStdString();
+    }
+
+    // A trade once the service has taken the client's subscription (the client's active set
+    // changes when its line leaves, the service's a moment later).
+    std::string Trade(const std::string& code, const std::string& price) {
+        std::string answer;
+        SpinUntil(
+            [&] {
+                answer = Control("trade " + code + " " + price);
+                return answer.ends_with("sent=1");
+            },
+            5000);
+        return answer;
     }
 
     struct Mail {
@@ -163,7 +185,7 @@ TEST(AlertsEndToEnd, TradeAndHeadlineFireMailsGoOutAndTheListIsSaved) {
         << "an armed alert's code joins the active set";
     EXPECT_FALSE(w.Subscribed("11_ALTA")) << "news alerts need no quotes";
 
-    EXPECT_EQ(sim.Control("trade 11_ALCOF 2000000"), "OK trade 11_ALCOF sent=1");
+    EXPECT_EQ(sim.Trade("11_ALCOF", "2000000"), "OK trade 11_ALCOF sent=1");
     ASSERT_TRUE(SpinUntil([&] { return w.Alert(0).Stato == kStateFired; }, 10000));
     EXPECT_EQ(w.Alert(0).ValoreScatto, 2000000);
     EXPECT_EQ(w.form->CurrentTabIndex(), 0) << "the alert tab is shown";
@@ -200,7 +222,7 @@ TEST(AlertsEndToEnd, TradeAndHeadlineFireMailsGoOutAndTheListIsSaved) {
     w.form->Alerts().AbilitaDisabilita({w.form->Alerts().Centre().Book().IdAt(0)}); // off -> armed
     EXPECT_EQ(w.Alert(0).Stato, kStateWaiting);
     ASSERT_TRUE(SpinUntil([&] { return w.Subscribed("11_ALCOF"); }, 10000)) << "armed again";
-    EXPECT_EQ(sim.Control("trade 11_ALCOF 2100000"), "OK trade 11_ALCOF sent=1");
+    EXPECT_EQ(sim.Trade("11_ALCOF", "2100000"), "OK trade 11_ALCOF sent=1");
     ASSERT_TRUE(SpinUntil(
         [&] { return w.form->MessagePanelText().contains("Alert: mancato invio a"); }, 10000));
     EXPECT_EQ(w.form->MessagePanelText().trimmed(),
@@ -219,7 +241,7 @@ TEST(AlertsEndToEnd, AMailInFlightWhenTheLinkDropsGoesOutAfterTheReconnect) {
     ASSERT_TRUE(w.ok);
     ASSERT_TRUE(SpinUntil([&] { return w.Subscribed("11_ALCOF"); }, 10000));
     sim.Control("fault smtp=silent"); // the service takes the mail and never answers
-    sim.Control("trade 11_ALCOF 2000000");
+    sim.Trade("11_ALCOF", "2000000");
     ASSERT_TRUE(SpinUntil([&] { return sim.Mails().size() == 1; }, 10000));
     EXPECT_TRUE(w.form->Alerts().Centre().Mails().InFlight());
 
@@ -231,6 +253,72 @@ TEST(AlertsEndToEnd, AMailInFlightWhenTheLinkDropsGoesOutAfterTheReconnect) {
     ASSERT_TRUE(SpinUntil([&] { return w.form->Alerts().Centre().Mails().size() == 0; }, 10000));
     EXPECT_EQ(sim.Mails()[1].to, "mario.rossi@esempio.it");
     EXPECT_TRUE(w.form->MessagePanelText().contains(QStringLiteral("Inviato alert a")));
+}
+
+TEST(AlertsEndToEnd, ImpostaAlertOnAGridRowThenDeleteIt) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    AlertSim sim;
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteSimSettings(dir.path(), sim.AccessPort()));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/demo/tabelle"));
+    TableDocument doc;
+    doc.instruments = {{"11_ALCOF", "Alcofer Energia"}, {"11_ALTA", "Alta Industrie"}};
+    doc.has_columns = true;
+    doc.columns = {{0, 90}, {1, 180}, {3, 70}};
+    ASSERT_TRUE(SaveTableFile((dir.path() + "/demo/tabelle/Mia.tbx").toStdString(), doc));
+    TFormVelquote::Options o;
+    std::string why;
+    ASSERT_TRUE(DemoOptions(dir.path(), "/nonexistent/", o, why)) << why;
+    TFormVelquote form(std::move(o));
+    form.Start();
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            const LastQuote* q = form.MainHandler().Quotes().Last().Find("11_ALCOF");
+            return form.TableSide().Grid() && q != nullptr && q->last > 0;
+        },
+        20000));
+    const double last = form.MainHandler().Quotes().Last().Find("11_ALCOF")->last;
+    form.TableSide().Grid()->selectRow(0);
+    form.AbilitaPulsantiGiusti();
+    QAction* set = form.TableCommand(Command::ImpostaAlert);
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->isEnabled());
+    set->trigger();
+    AlertDialog* dialog = form.Alerts().Dialog();
+    ASSERT_NE(dialog, nullptr);
+    const AlertNumberStyle style{',', '.'};
+    EXPECT_EQ(dialog->Minimum()->text().toStdString(), LimitFieldText(last * 0.95, style));
+    EXPECT_EQ(dialog->Maximum()->text().toStdString(), LimitFieldText(last * 1.05, style));
+    dialog->Mail()->setChecked(true);
+    dialog->Address()->setText(QStringLiteral("mario.rossi@esempio.it"));
+    dialog->TryAccept();
+    ASSERT_EQ(form.Alerts().Centre().Book().size(), 1u);
+    const TDatiAlert& a = form.Alerts().Centre().Book().At(0);
+    EXPECT_EQ(a.Codice, "11_ALCOF");
+    EXPECT_EQ(a.Descrizione, "Alcofer Energia");
+    EXPECT_EQ(a.Isin.size(), 12u) << "the ISIN the service sent";
+    EXPECT_EQ(form.CurrentTabIndex(), 0);
+    const std::filesystem::path tabelle = dir.path().toStdString() + "/demo/tabelle";
+    ASSERT_TRUE(SpinUntil([&] { return CaricaAlert(tabelle).alerts.size() == 1; }, 5000));
+    IniFile settings;
+    ASSERT_TRUE(IniFile::Load(dir.path().toStdString() + "/demo/settings.ini", settings, nullptr));
+    EXPECT_EQ(settings.ReadString("Main", "AlertDest"), "mario.rossi@esempio.it");
+
+    // Delete asks first.
+    form.Alerts().EliminaAlert({form.Alerts().Centre().Book().IdAt(0)});
+    QMessageBox* confirm = nullptr;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            confirm = form.findChild<QMessageBox*>(QStringLiteral("ConfirmDeleteAlert"));
+            return confirm != nullptr && confirm->isVisible();
+        },
+        2000));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Eliminare l'Alert per \"Alcofer Energia\" ?"));
+    confirm->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(SpinUntil([&] { return form.Alerts().Centre().Book().empty(); }, 2000));
+    ASSERT_TRUE(SpinUntil([&] { return CaricaAlert(tabelle).alerts.empty(); }, 5000));
+    EXPECT_TRUE(std::filesystem::exists(tabelle / "alert.xml.bak"));
 }
 
 // The freedesktop notification service, as a test double on a private bus.
@@ -285,7 +373,7 @@ TEST(AlertsEndToEnd, ANotificationServerOnAPrivateBusHearsTheAlert) {
     AlertWindow w(sim, {PriceAlert("11_ALCOF", "Alcofer Energia")});
     ASSERT_TRUE(w.ok);
     ASSERT_TRUE(SpinUntil([&] { return w.Subscribed("11_ALCOF"); }, 10000));
-    sim.Control("trade 11_ALCOF 2000000");
+    sim.Trade("11_ALCOF", "2000000");
     ASSERT_TRUE(SpinUntil([&] { return !notifications.calls.empty(); }, 10000));
     const NotificationServer::Call& call = notifications.calls.front();
     EXPECT_EQ(call.summary, QStringLiteral("Alert su Alcofer Energia"));
