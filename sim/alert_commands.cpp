@@ -45,7 +45,8 @@ void SimServer::AnswerSendSmtp(ClientSession& session, std::string_view args) {
         session.SendLine("SENDSMTP:OK " + std::string(to));
         break;
     case SmtpMode::Error:
-        session.SendLine("SENDSMTP-ERROR " + std::string(to) + "|casella del destinatario non disponibile");
+        session.SendLine("SENDSMTP-ERROR " + std::string(to) +
+                         "|casella del destinatario non disponibile");
         break;
     case SmtpMode::Silent:
         break;
@@ -135,10 +136,9 @@ std::string SimServer::ControlHeadline(std::string_view arg) {
     if (inst < 0)
         return "ERR unknown code";
     const Instrument& in = universe_.instruments[static_cast<std::size_t>(inst)];
-    const std::string title =
-        blank == std::string_view::npos
-            ? InventedTitle(in.name, static_cast<std::uint64_t>(headline_id_))
-            : std::string(TrimBlanks(arg.substr(blank + 1)));
+    const std::string title = blank == std::string_view::npos
+                                  ? InventedTitle(in.name, static_cast<std::uint64_t>(headline_id_))
+                                  : std::string(TrimBlanks(arg.substr(blank + 1)));
     int listening = 0;
     for (ClientSession* s : Online(sessions_))
         listening += s->headlines ? 1 : 0;
@@ -149,8 +149,8 @@ std::string SimServer::ControlHeadline(std::string_view arg) {
 std::string SimServer::ControlMails() const {
     std::string out = "OK mails=" + std::to_string(outbox_.size());
     for (const SentMail& m : outbox_)
-        out += " " + Base64Encode(m.to) + ":" + Base64Encode(m.subject) + ":" +
-               Base64Encode(m.body);
+        out +=
+            " " + Base64Encode(m.to) + ":" + Base64Encode(m.subject) + ":" + Base64Encode(m.body);
     return out;
 }
 

@@ -128,8 +128,9 @@ std::string DescribeFaults(const FaultSettings& f) {
         if (on)
             refused += (refused.empty() ? "" : ",") + std::string(what);
     s += " refuse=" + (refused.empty() ? std::string("none") : refused);
-    s += std::string(" smtp=") +
-         (f.smtp == SmtpMode::Ok ? "ok" : f.smtp == SmtpMode::Error ? "error" : "silent");
+    s += std::string(" smtp=") + (f.smtp == SmtpMode::Ok      ? "ok"
+                                  : f.smtp == SmtpMode::Error ? "error"
+                                                              : "silent");
     return s;
 }
 

@@ -23,7 +23,8 @@ struct FaultSettings {
     bool refuse_login = false;  // access server answers "invalid login"
     bool refuse_data = false;   // data server refuses every token
     bool refuse_sql = false;    // every SQL lookup gets SQL-ERROR
-    SmtpMode smtp = SmtpMode::Ok; // SENDSMTP:OK, SENDSMTP-ERROR or no answer at all
+    // SENDSMTP:OK, SENDSMTP-ERROR or no answer at all.
+    SmtpMode smtp = SmtpMode::Ok;
 };
 
 // Applies "name" or "name=value" (e.g. "silence", "silence=0", "split-writes=1",

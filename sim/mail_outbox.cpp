@@ -42,8 +42,8 @@ std::optional<std::string> XmlUnescape(std::string_view text) {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             const std::string_view digits = name.substr(hex ? 2 : 1);
             unsigned value = 0;
-            const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                           hex ? 16 : 10);
+            const auto r =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
             if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() ||
                 value == 0 || value > 255)
                 return std::nullopt; // the line is 8-bit text

@@ -2,9 +2,9 @@
 // velqsim: the access server, the data server and the control port on 127.0.0.1, the
 // simulated market that feeds subscribed clients, the lookup store and the histories.
 #include "accounts.h"
-#include "mail_outbox.h"
 #include "client_session.h"
 #include "history.h"
+#include "mail_outbox.h"
 #include "market.h"
 #include "options.h"
 #include "price_path.h"

@@ -1,6 +1,5 @@
 #include "alerts/alert_book.h"
 
-
 #include <algorithm>
 
 namespace velq {

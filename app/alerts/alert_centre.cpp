@@ -16,9 +16,8 @@ AlertCentre::AlertCentre(Setup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)),
       sink_(book_, [this](std::vector<AlertBook::Id> ids) {
           // After the line: nothing that shows or saves runs inside the decoder.
-          QTimer::singleShot(0, this, [this, ids = std::move(ids)]() mutable {
-              Fired(std::move(ids));
-          });
+          QTimer::singleShot(0, this,
+                             [this, ids = std::move(ids)]() mutable { Fired(std::move(ids)); });
       }) {
     if (!setup_.clock_ms)
         setup_.clock_ms = [] {

@@ -92,12 +92,11 @@ bool ReadAlertXml(std::string_view bytes, std::vector<TDatiAlert>& out) {
     out.clear();
     pugi::xml_document doc;
     // Bytes as they are: the declaration says how to read them.
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(bytes.data(), bytes.size(),
-                        // Texts as written: CR kept, blanks-only texts kept.
-                        (pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata) &
-                            ~pugi::parse_eol,
-                        pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        bytes.data(), bytes.size(),
+        // Texts as written: CR kept, blanks-only texts kept.
+        (pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata) & ~pugi::parse_eol,
+        pugi::encoding_utf8);
     if (!parsed)
         return false;
     const pugi::xml_node root = doc.child("alerts");

@@ -36,12 +36,23 @@ std::string XmlEscape(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -93,8 +104,8 @@ AlertMailQueue::Step AlertMailQueue::Tick(std::int64_t now_ms, bool online,
             const AlertMail dropped = queue_.front();
             queue_.pop_front();
             in_flight_ = false;
-            step.status = "Alert: mancato invio a " + dropped.recipient +
-                          " (nessuna risposta dal servizio)";
+            step.status =
+                "Alert: mancato invio a " + dropped.recipient + " (nessuna risposta dal servizio)";
             step.log = "mail to " + dropped.recipient + " dropped: no answer after " +
                        std::to_string(sends_) + " sends";
         } else if (online) {

@@ -107,7 +107,8 @@ std::string MailBody(const TDatiAlert& a, const AlertNumberStyle& style) {
     std::string body = "Alert su " + a.Descrizione + ", " + std::string(ConditionName(a.Parametro));
     if (a.IsNews())
         return body + " " + a.Notizia;
-    body += " " + (a.ValoreScatto == 0 ? std::string() : FormatAlertNumber(a.ValoreScatto, 4, 0, style));
+    body += " " +
+            (a.ValoreScatto == 0 ? std::string() : FormatAlertNumber(a.ValoreScatto, 4, 0, style));
     if (!a.Annotazioni.empty())
         body += "\r\nNote: " + a.Annotazioni + ".";
     return body;

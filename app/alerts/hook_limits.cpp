@@ -9,8 +9,8 @@ TokenBucket::TokenBucket(int per_minute)
 
 bool TokenBucket::Available(std::int64_t now_ms) {
     if (started_ && now_ms > last_ms_)
-        tokens_ = std::min(capacity_, tokens_ + capacity_ * static_cast<double>(now_ms - last_ms_) /
-                                                    60000.0);
+        tokens_ = std::min(capacity_,
+                           tokens_ + capacity_ * static_cast<double>(now_ms - last_ms_) / 60000.0);
     started_ = true;
     last_ms_ = std::max(last_ms_, now_ms);
     return tokens_ >= 1.0 - 1e-9;

@@ -11,8 +11,8 @@
 namespace velq {
 
 // "" when `path` may be run: absolute, a regular file, executable, owned by `uid` and writable
-// by nobody else (a program others can change would run with the user's rights). Otherwise the reason
-// for the user (Italian, UTF-8).
+// by nobody else (a program others can change would run with the user's rights). Otherwise the
+// reason for the user (Italian, UTF-8).
 std::string CheckHookProgram(const std::string& path, unsigned uid);
 
 // VELQ_ALERT_CODE, _ISIN, _DESCRIPTION, _CONDITION, _VALUE, _TIME (UTF-8 values).

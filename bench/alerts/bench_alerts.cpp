@@ -51,7 +51,8 @@ const Fixture& GetFixture() {
             x.alerts.push_back(a);
         }
         for (int i = 0; i < kUpdates; ++i)
-            x.updates.push_back({static_cast<int>(rng() % 5), Code(static_cast<int>(rng() % kCodes)),
+            x.updates.push_back({static_cast<int>(rng() % 5),
+                                 Code(static_cast<int>(rng() % kCodes)),
                                  1.0 + static_cast<double>(rng() % 100000) / 100.0});
         return x;
     }();

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    velq::Base64Encode(h->link) + "|" + velq::Base64Encode(h->title);
     const auto again = velq::ParseHeadline(again_line);
     if (!again || again->id1 != h->id1 || again->id2 != h->id2 || again->time != h->time ||
-        again->instruments != h->instruments || again->link != h->link ||
-        again->title != h->title)
+        again->instruments != h->instruments || again->link != h->link || again->title != h->title)
         std::abort();
     return 0;
 }

@@ -85,7 +85,8 @@ TEST(AlertDialog, OkRefusals) {
          "L'indirizzo di email non \u00e8 valido: non ha la forma"},
         {"address that would change the line", "a@b.it|x", "1",
          "L'indirizzo di email non \u00e8 valido: non pu\u00f2 contenere"},
-        {"limit that is not a number", "a@b.it", "1,2,3", "\"1,2,3\" non \u00e8 un valore numerico"},
+        {"limit that is not a number", "a@b.it", "1,2,3",
+         "\"1,2,3\" non \u00e8 un valore numerico"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,8 +86,8 @@ TEST(AlertCentre, FiresAfterTheLineMailsOnceAnsweredAndSaves) {
     ASSERT_TRUE(ReadWholeFile(h.Tabelle() / "alert-mail.pending", pending, nullptr));
     EXPECT_TRUE(pending.empty());
     std::string deliveries;
-    ASSERT_TRUE(ReadWholeFile(h.dir.path().toStdString() + "/alert-deliveries.log", deliveries,
-                              nullptr));
+    ASSERT_TRUE(
+        ReadWholeFile(h.dir.path().toStdString() + "/alert-deliveries.log", deliveries, nullptr));
     EXPECT_NE(deliveries.find("alert fired: 11_ABC"), std::string::npos) << deliveries;
     EXPECT_NE(deliveries.find("mail queued for mario.rossi@esempio.it"), std::string::npos);
 }
@@ -139,6 +139,29 @@ TEST(AlertCentre, PendingMailsSurviveARestartAndLimitedModeSavesNothing) {
     second.Book().Add(TDatiAlert{});
     EXPECT_FALSE(second.SaveNow());
     EXPECT_FALSE(std::filesystem::exists(h.Tabelle() / "alert.xml"));
+}
+
+} // namespace
+} // namespace velq
+
+namespace velq {
+namespace {
+
+TEST(DeliveryLog, BoundedAndRotated) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.path().toStdString() + "/alert-deliveries.log";
+    DeliveryLog log;
+    EXPECT_FALSE(log.Append("2026-12-13 09:00:00", "not open yet"));
+    log.Open(file, 100);
+    ASSERT_TRUE(log.Append("2026-12-13 09:00:00", "beep\r\nforged line"));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(file, text, nullptr));
+    EXPECT_EQ(text, "2026-12-13 09:00:00 beep  forged line\n") << "one line per record";
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(log.Append("2026-12-13 09:00:01", "mail queued for mario.rossi@esempio.it"));
+    ASSERT_TRUE(ReadWholeFile(file, text, nullptr));
+    EXPECT_LE(text.size(), 100u + 60u);
+    EXPECT_TRUE(std::filesystem::exists(file.string() + ".1"));
 }
 
 } // namespace

@@ -58,7 +58,8 @@ TEST(AlertFile, ReadsOldFilesAsTheyWereWritten) {
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<alerts>\r\n  <alert>\r\n"
         "    <remarks><![CDATA[nota &lt;uno&gt;]]></remarks>\r\n"
         "    <type>15</type>\r\n    <instrumentCode><![CDATA[11_ABC]]></instrumentCode>\r\n"
-        "    <isinCode>IT0001</isinCode>\r\n    <description><![CDATA[Societ\xe0]]></description>\r\n"
+        "    <isinCode>IT0001</isinCode>\r\n    "
+        "<description><![CDATA[Societ\xe0]]></description>\r\n"
         "    <param>2</param>\r\n    <min>9,75</min>\r\n"
         "    <email>x@y.it</email>\r\n    <state>-1</state>\r\n  </alert>\r\n</alerts>\r\n";
     std::vector<TDatiAlert> back;

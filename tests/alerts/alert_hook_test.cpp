@@ -1,8 +1,8 @@
 // The user's program: run limits, accepted paths, what it is told, a real run.
-#include "event_loop.h"
 #include "alerts/alert_hook.h"
 #include "alerts/hook_limits.h"
 #include "alerts/hook_program.h"
+#include "event_loop.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,7 +62,8 @@ TEST_F(HookProgramFiles, RunTellsTheAlertAndLimitsRuns) {
     const std::string out = (dir_.path() + "/out.txt").toStdString();
     const std::string script =
         "#!/bin/sh\nprintf '%s|%s|%s|' \"$VELQ_ALERT_CODE\" \"$VELQ_ALERT_VALUE\" "
-        "\"${VELQ_SECRET:-none}\" >> '" + out + "'\ncat >> '" + out + "'\n";
+        "\"${VELQ_SECRET:-none}\" >> '" +
+        out + "'\ncat >> '" + out + "'\n";
     TDatiAlert a;
     a.Codice = "11_ABC";
     a.Descrizione = "Caff\xe8 \"Rossi\"";
@@ -83,7 +84,8 @@ TEST_F(HookProgramFiles, RunTellsTheAlertAndLimitsRuns) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.startsWith("11_ABC|10,5|none|{\"code\":\"11_ABC\"")) << text.constData();
-    EXPECT_TRUE(text.contains("\"description\":\"Caff\xc3\xa8 \\\"Rossi\\\"\"")) << text.constData();
+    EXPECT_TRUE(text.contains("\"description\":\"Caff\xc3\xa8 \\\"Rossi\\\"\""))
+        << text.constData();
     bool limited = false, ended = false;
     for (const std::string& r : records) {
         limited |= r.find("runs per minute of this alert") != std::string::npos;
@@ -102,7 +104,8 @@ TEST_F(HookProgramFiles, AHangingProgramIsKilled) {
     hook.SetSettings(s);
     std::string outcome;
     ASSERT_TRUE(hook.Try([&](const std::string& o) { outcome = o; }));
-    ASSERT_TRUE(testing::SpinUntil([&] { return !outcome.empty(); }, AlertHook::kKillAfterMs + 5000));
+    ASSERT_TRUE(
+        testing::SpinUntil([&] { return !outcome.empty(); }, AlertHook::kKillAfterMs + 5000));
     EXPECT_NE(outcome.find("killed after 10 s"), std::string::npos) << outcome;
 }
 

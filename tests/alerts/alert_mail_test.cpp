@@ -10,7 +10,8 @@ const std::string kSender = AlertSenderAddress("demo", "VLQ", "alert.velquote.in
 
 TEST(AlertMail, LineEscapesAndEncodesEachPiece) {
     EXPECT_EQ(kSender, "demo_alert-vlq@alert.velquote.invalid");
-    const AlertMail mail{"a'b@esempio.it", "Alert su A&B <x>|\r\n", "Alert su A&B, 1,5 %\r\nNote: ok."};
+    const AlertMail mail{"a'b@esempio.it", "Alert su A&B <x>|\r\n",
+                         "Alert su A&B, 1,5 %\r\nNote: ok."};
     EXPECT_EQ(SendSmtpLine(mail, kSender),
               "SENDSMTP a&apos;b@esempio.it|&from=demo_alert-vlq@alert.velquote.invalid"
               "&subject=Alert su A&amp;B &lt;x&gt;   |"

@@ -93,7 +93,8 @@ TEST(AlertTexts, MailSubjectAndBody) {
     TDatiAlert news = Make(kParamNews, 0, 0);
     news.Notizia = "Utili in crescita";
     news.Annotazioni = "ignored for news";
-    EXPECT_EQ(MailBody(news, kItalian), "Alert su Banca Alver, Notizie sul titolo Utili in crescita");
+    EXPECT_EQ(MailBody(news, kItalian),
+              "Alert su Banca Alver, Notizie sul titolo Utili in crescita");
 }
 
 TEST(AlertLimitText, OneReaderForTypedAndPastedText) {
@@ -102,9 +103,17 @@ TEST(AlertLimitText, OneReaderForTypedAndPastedText) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"1.234,5", 1234.5}, {"1234,5", 1234.5}, {"1234.5", 1234.5}, {"1.234.567", 1234567},
-        {"", 0},             {"  ", 0},          {"-2,5", -2.5},     {"1,2,3", std::nullopt},
-        {"abc", std::nullopt}, {"1,2.3", std::nullopt}, {"-", std::nullopt},
+        {"1.234,5", 1234.5},
+        {"1234,5", 1234.5},
+        {"1234.5", 1234.5},
+        {"1.234.567", 1234567},
+        {"", 0},
+        {"  ", 0},
+        {"-2,5", -2.5},
+        {"1,2,3", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,2.3", std::nullopt},
+        {"-", std::nullopt},
         {"1-2", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -51,8 +51,8 @@ TEST(Headline, KindsTimesAndMalformedLines) {
         EXPECT_FALSE(ParseHeadline(c.line, &why));
         EXPECT_FALSE(why.empty());
     }
-    for (const char* t : {"20260230120000", "20261301000000", "20260101240000", "2026010112000",
-                          "2026010112000x"})
+    for (const char* t :
+         {"20260230120000", "20261301000000", "20260101240000", "2026010112000", "2026010112000x"})
         EXPECT_FALSE(ParseHeadlineTime(t)) << t;
     EXPECT_TRUE(ParseHeadlineTime("20240229235959"));
 }

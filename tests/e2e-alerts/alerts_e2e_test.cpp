@@ -5,22 +5,22 @@
 #include "../e2e/main_window_fixture.h"
 #include "alerts/alert_file.h"
 #include "alerts/alert_limit_text.h"
-#include "quotes/last_quotes.h"
 #include "alerts/ui/alert_dialog.h"
 #include "alerts/ui/desktop_notifier.h"
+#include "base/base64.h"
 #include "base/ini_file.h"
+#include "quotes/last_quotes.h"
+#include "shell/ui/form_velquote.h"
 #include "tables/table_file.h"
 #include "tables/ui/table_grid_view.h"
-#include "base/base64.h"
-#include "shell/ui/form_velquote.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QAction>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
-#include <QMessageBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -68,7 +68,9 @@ public:
         if (!process_.waitForFinished(3000))
             process_.kill();
     }
-    bool Ready() const { return access_ > 0 && control_.state() == QAbstractSocket::ConnectedState; }
+    bool Ready() const {
+        return access_ > 0 && control_.state() == QAbstractSocket::ConnectedState;
+    }
     int AccessPort() const { return access_; }
 
     // One command, its answer line.
@@ -127,8 +129,7 @@ struct AlertWindow {
     AlertWindow(AlertSim& sim, const std::vector<TDatiAlert>& alerts) {
         GuiApp();
         ok = WriteSimSettings(dir.path(), sim.AccessPort()) &&
-             QDir().mkpath(dir.path() + "/demo/tabelle") &&
-             SalvaAlert(Tabelle(), alerts, nullptr);
+             QDir().mkpath(dir.path() + "/demo/tabelle") && SalvaAlert(Tabelle(), alerts, nullptr);
         TFormVelquote::Options o;
         std::string why;
         ok = ok && DemoOptions(dir.path(), "/nonexistent/", o, why);
@@ -190,8 +191,8 @@ TEST(AlertsEndToEnd, TradeAndHeadlineFireMailsGoOutAndTheListIsSaved) {
     EXPECT_EQ(w.Alert(0).ValoreScatto, 2000000);
     EXPECT_EQ(w.form->CurrentTabIndex(), 0) << "the alert tab is shown";
     EXPECT_TRUE(w.form->Alerts().AlarmRunning());
-    ASSERT_TRUE(SpinUntil([&] { return w.form->MessagePanelText().contains("Inviato alert a"); },
-                          10000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return w.form->MessagePanelText().contains("Inviato alert a"); }, 10000));
     EXPECT_EQ(w.form->MessagePanelText().trimmed(),
               QStringLiteral("Inviato alert a mario.rossi@esempio.it"));
     auto mails = sim.Mails();
@@ -247,7 +248,8 @@ TEST(AlertsEndToEnd, AMailInFlightWhenTheLinkDropsGoesOutAfterTheReconnect) {
 
     sim.Control("fault smtp=ok");
     EXPECT_EQ(sim.Control("drop"), "OK drop 1");
-    ASSERT_TRUE(SpinUntil([&] { return w.form->Session().State() != SessionState::Online; }, 10000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return w.form->Session().State() != SessionState::Online; }, 10000));
     ASSERT_TRUE(SpinUntil([&] { return sim.Mails().size() == 2; }, 40000))
         << "sent again once online";
     ASSERT_TRUE(SpinUntil([&] { return w.form->Alerts().Centre().Mails().size() == 0; }, 10000));

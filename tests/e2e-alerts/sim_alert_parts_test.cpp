@@ -27,14 +27,14 @@ TEST(SimMail, MalformedLinesAreRefused) {
     const char* bad[] = {
         "",
         "a@b.it",
-        "a@b.it|&from=x",                       // no subject
-        "a@b.it|&subject=s&from=x|b",           // tokens out of order
-        "|&from=x&subject=s|b",                 // no recipient
-        "a@b.it|&from=x&subject=s|%4",          // cut escape
-        "a@b.it|&from=x&subject=s|%G0",         // bad escape
-        "a@b.it|&from=x&subject=&bogus;|b",     // unknown entity
-        "a@b.it|&from=x&subject=&#0;|b",        // NUL reference
-        "a&amp@b.it|&from=x&subject=s|b",       // unterminated entity
+        "a@b.it|&from=x",                   // no subject
+        "a@b.it|&subject=s&from=x|b",       // tokens out of order
+        "|&from=x&subject=s|b",             // no recipient
+        "a@b.it|&from=x&subject=s|%4",      // cut escape
+        "a@b.it|&from=x&subject=s|%G0",     // bad escape
+        "a@b.it|&from=x&subject=&bogus;|b", // unknown entity
+        "a@b.it|&from=x&subject=&#0;|b",    // NUL reference
+        "a&amp@b.it|&from=x&subject=s|b",   // unterminated entity
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
@@ -59,7 +59,8 @@ TEST(SimMail, SmtpKnob) {
 
 TEST(SimHeadlines, TheClientReadsThem) {
     const CivilTime t{2026, 12, 13, 9, 30, 5};
-    const auto added = ParseHeadline(HeadlineAdded(12, 1, t, "IT0000000001", "Alfa: utile \xe8 su"));
+    const auto added =
+        ParseHeadline(HeadlineAdded(12, 1, t, "IT0000000001", "Alfa: utile \xe8 su"));
     ASSERT_TRUE(added);
     EXPECT_EQ(added->Key(), "12-1");
     EXPECT_EQ(added->instruments, "{IT0000000001}");

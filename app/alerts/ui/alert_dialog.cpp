@@ -45,7 +45,8 @@ AlertDialog::AlertDialog(const TDatiAlert& alert, AlertNumberStyle style, QWidge
     setObjectName(QStringLiteral("DlgAlert"));
     setWindowTitle(QStringLiteral("Impostazione Alert"));
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(FromCp(alert.Codice) + QStringLiteral(" - ") + FromCp(alert.Descrizione), this);
+    auto* title =
+        new QLabel(FromCp(alert.Codice) + QStringLiteral(" - ") + FromCp(alert.Descrizione), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -116,7 +117,8 @@ AlertDialog::AlertDialog(const TDatiAlert& alert, AlertNumberStyle style, QWidge
     connect(mail_, &QCheckBox::toggled, address_, &QWidget::setEnabled);
     connect(when_, &QComboBox::currentIndexChanged, this, [this] { ConditionChanged(); });
     for (LimitEdit* edit : {min_, max_})
-        connect(edit, &LimitEdit::refused, this, [this, edit](const QString& m) { Error(m, edit); });
+        connect(edit, &LimitEdit::refused, this,
+                [this, edit](const QString& m) { Error(m, edit); });
     ConditionChanged();
 }
 
@@ -191,8 +193,8 @@ void AlertDialog::TryAccept() {
         result_.Minimo = limits[0];
         result_.Massimo = limits[1];
     }
-    result_.Segnalazione = (beep_->isChecked() ? kSignalBeep : 0) |
-                           (mail_->isChecked() ? kSignalMail : 0);
+    result_.Segnalazione =
+        (beep_->isChecked() ? kSignalBeep : 0) | (mail_->isChecked() ? kSignalMail : 0);
     result_.Email = address;
     result_.Stato = disabled_->isChecked() ? kStateDisabled : kStateWaiting;
     result_.Annotazioni = ToCp(remarks_->text());

@@ -70,8 +70,9 @@ AlertWorkspace::AlertWorkspace(MainWindowPort& main, Setup setup)
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { main_.UpdateCommands(); });
     BuildCommands();
-    main_.AddCodeSource(CodeInterest::Watched,
-                        [this](std::vector<std::string>& codes) { centre_.Book().AppendCodes(codes); });
+    main_.AddCodeSource(CodeInterest::Watched, [this](std::vector<std::string>& codes) {
+        centre_.Book().AppendCodes(codes);
+    });
 }
 
 AlertWorkspace::~AlertWorkspace() {
@@ -85,7 +86,8 @@ AlertDialog* AlertWorkspace::Dialog() const {
 
 void AlertWorkspace::BuildCommands() {
     QMenu* tabella = main_.Menu(MenuSlot::Tabella);
-    QAction* set = tabella->addAction(QStringLiteral("&Imposta Alert"), this, [this] { ImpostaAlert(); });
+    QAction* set =
+        tabella->addAction(QStringLiteral("&Imposta Alert"), this, [this] { ImpostaAlert(); });
     set->setObjectName(QStringLiteral("ActionImpostaAlert"));
     main_.RegisterCommand(Command::ImpostaAlert, set);
     silence_ = tabella->addAction(QStringLiteral("Silen&ziamento allarme in corso"), this,
@@ -148,7 +150,8 @@ void AlertWorkspace::OpenForUser() {
     IniFile::Load(UserSettingsFile(), ini, nullptr);
     preferences_.desktop_notifications = ini.ReadBool("Alert", "NotificheDesktop", true);
     preferences_.hook.program = ini.ReadString("Alert", "Programma");
-    preferences_.hook.per_minute = static_cast<int>(ini.ReadInteger("Alert", "ProgrammaAlMinuto", 6));
+    preferences_.hook.per_minute =
+        static_cast<int>(ini.ReadInteger("Alert", "ProgrammaAlMinuto", 6));
     preferences_.hook.per_alert_per_minute =
         static_cast<int>(ini.ReadInteger("Alert", "ProgrammaPerAlert", 2));
     notifier_->SetEnabled(preferences_.desktop_notifications);
@@ -225,8 +228,8 @@ void AlertWorkspace::ImpostaAlert() {
     NuovoAlert(code, centre_.Sink().IsinOf(code), q != nullptr ? q->last : 0, description);
 }
 
-void AlertWorkspace::NuovoAlert(const std::string& code, const std::string& isin,
-                                double last_price, const std::string& description) {
+void AlertWorkspace::NuovoAlert(const std::string& code, const std::string& isin, double last_price,
+                                const std::string& description) {
     TDatiAlert a;
     a.Codice = code;
     a.Isin = isin;
@@ -366,16 +369,14 @@ void AlertWorkspace::Notify(const TDatiAlert& a) {
     if (a.Segnalazione == 0)
         return; // "nessuna segnalazione": the list alone tells
     const std::string condition = Cp1252ToUtf8(ConditionText(a, setup_.style));
-    const std::string value =
-        Cp1252ToUtf8(a.IsNews() ? a.Notizia
-                                : FormatAlertNumber(a.ValoreScatto, 6, 1, setup_.style));
+    const std::string value = Cp1252ToUtf8(
+        a.IsNews() ? a.Notizia : FormatAlertNumber(a.ValoreScatto, 6, 1, setup_.style));
     if (preferences_.desktop_notifications) {
         notifier_->Notify(QStringLiteral("Alert su ") + FromCp(a.Descrizione),
                           QString::fromStdString(condition + "\n" + value));
         centre_.LogDelivery("desktop notification for " + a.Codice);
     }
-    const std::string time =
-        QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
+    const std::string time = QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
     hook_.Run(a.Codice + "|" + std::to_string(a.Parametro), a, condition, value, time);
 }
 

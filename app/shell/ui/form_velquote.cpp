@@ -185,8 +185,12 @@ void TFormVelquote::BuildWorkspaces() {
     alerts.current_instrument = [this](std::string& code, std::string& description) {
         return tables_->CurrentInstrument(code, description);
     };
-    alerts.last_quote = [this](std::string_view code) { return main_handler_->Quotes().Last().Find(code); };
-    alerts.log = [this](const std::string& kind, const std::string& text) { log_.LogEvent(kind, text); };
+    alerts.last_quote = [this](std::string_view code) {
+        return main_handler_->Quotes().Last().Find(code);
+    };
+    alerts.log = [this](const std::string& kind, const std::string& text) {
+        log_.LogEvent(kind, text);
+    };
     alerts.style = {quotes.Formatter().DecimalSeparator(), quotes.Formatter().ThousandsSeparator()};
     alerts.mail_domain = ini_.ReadString("Main", "AlertMailDomain", "alert.velquote.invalid");
     alerts_ = std::make_unique<AlertWorkspace>(*this, std::move(alerts));
