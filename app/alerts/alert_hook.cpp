@@ -87,18 +87,24 @@ bool AlertHook::Start(const TDatiAlert& alert, const std::string& condition,
             [this, process, killer, program, code, output, done](int exit_code,
                                                                  QProcess::ExitStatus status) {
                 --running_;
-                std::string outcome;
-                if (status == QProcess::CrashExit)
-                    outcome = killer->isActive() ? "program ended abnormally"
-                                                 : "program killed after 10 s";
-                else
-                    outcome = "program ended with exit code " + std::to_string(exit_code);
-                outcome += " (" + std::to_string(std::min(*output, kOutputCap)) +
-                           (*output > kOutputCap ? "+" : "") + " bytes of output)";
-                record_(outcome + " for " + code + ": " + program);
+                const bool killed = status == QProcess::CrashExit && !killer->isActive();
+                const std::string bytes = std::to_string(std::min(*output, kOutputCap)) +
+                                          (*output > kOutputCap ? "+" : "");
+                std::string record, outcome;
+                if (killed) {
+                    record = "program killed after 10 s";
+                    outcome = "Programma interrotto dopo 10 s.";
+                } else if (status == QProcess::CrashExit) {
+                    record = "program ended abnormally";
+                    outcome = "Programma terminato in modo anomalo.";
+                } else {
+                    record = "program ended with exit code " + std::to_string(exit_code);
+                    outcome = "Programma terminato con codice " + std::to_string(exit_code) + ".";
+                }
+                record_(record + " (" + bytes + " bytes of output) for " + code + ": " + program);
+                outcome += " Output: " + bytes + " byte.";
                 if (done)
                     done(outcome);
-                emit finished(QString::fromStdString(outcome));
                 process->deleteLater();
             });
     connect(process, &QProcess::errorOccurred, this,
@@ -106,10 +112,9 @@ bool AlertHook::Start(const TDatiAlert& alert, const std::string& condition,
                 if (error != QProcess::FailedToStart)
                     return;
                 --running_;
-                const std::string outcome = "program not started: " + program;
-                record_(outcome);
+                record_("program not started: " + program);
                 if (done)
-                    done(outcome);
+                    done("Impossibile avviare il programma " + program + ".");
                 process->deleteLater();
             });
     ++running_;

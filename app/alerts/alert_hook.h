@@ -41,9 +41,6 @@ public:
 
     int Running() const { return running_; }
 
-signals:
-    void finished(const QString& outcome);
-
 private:
     bool Start(const TDatiAlert& alert, const std::string& condition, const std::string& value,
                const std::string& time, std::function<void(const std::string&)> done);

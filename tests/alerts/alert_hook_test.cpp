@@ -106,7 +106,11 @@ TEST_F(HookProgramFiles, AHangingProgramIsKilled) {
     ASSERT_TRUE(hook.Try([&](const std::string& o) { outcome = o; }));
     ASSERT_TRUE(
         testing::SpinUntil([&] { return !outcome.empty(); }, AlertHook::kKillAfterMs + 5000));
-    EXPECT_NE(outcome.find("killed after 10 s"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("Programma interrotto dopo 10 s."), std::string::npos) << outcome;
+    bool recorded = false;
+    for (const std::string& r : records)
+        recorded |= r.find("program killed after 10 s") != std::string::npos;
+    EXPECT_TRUE(recorded);
 }
 
 } // namespace

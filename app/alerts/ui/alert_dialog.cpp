@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velq {
@@ -81,6 +82,7 @@ AlertDialog::AlertDialog(const TDatiAlert& alert, AlertNumberStyle style, QWidge
     mail_ = new QCheckBox(QStringLiteral("Email &verso:"), how);
     address_ = new QLineEdit(how);
     address_->setObjectName(QStringLiteral("AlertAddress"));
+    address_->setMinimumWidth(220);
     auto* example = new QLabel(QStringLiteral("(es. %1)").arg(QLatin1String(kExampleAddress)), how);
     hg->addWidget(beep_, 0, 0, 1, 3);
     hg->addWidget(mail_, 1, 0);
@@ -100,6 +102,7 @@ AlertDialog::AlertDialog(const TDatiAlert& alert, AlertNumberStyle style, QWidge
     layout->addWidget(other);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annulla"));
     connect(buttons, &QDialogButtonBox::accepted, this, &AlertDialog::TryAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

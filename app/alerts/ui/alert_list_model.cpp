@@ -47,6 +47,7 @@ QVariant AlertListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+    case Qt::ToolTipRole: // the columns are narrow for a fired state's text
         switch (index.column()) {
         case kDescrizione:
             return FromCp(a.Descrizione);

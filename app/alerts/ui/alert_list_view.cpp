@@ -49,6 +49,12 @@ void AlertListView::SelectId(AlertBook::Id id) {
     scrollTo(at);
 }
 
+void AlertListView::ShowId(AlertBook::Id id) {
+    const int row = model_.RowOf(id);
+    if (row >= 0)
+        scrollTo(proxy_->mapFromSource(model_.index(row, 0)));
+}
+
 void AlertListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
         emit deleteRequested();

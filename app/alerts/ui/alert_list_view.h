@@ -20,6 +20,8 @@ public:
 
     std::vector<AlertBook::Id> SelectedIds() const;
     void SelectId(AlertBook::Id id);
+    // Scrolls the alert's row into view without changing the selection.
+    void ShowId(AlertBook::Id id);
     AlertListModel& ListModel() { return model_; }
 
 signals:

@@ -52,7 +52,14 @@ AlertWorkspace::AlertWorkspace(MainWindowPort& main, Setup setup)
     main_.Strip().SetPage(TTabKind::ttAlert, view_);
     notifier_ = new DesktopNotifier(
         QDBusConnection::sessionBus(),
-        [this](const QString& why) { Log("WARNING", why.toStdString()); }, this);
+        [this](const QString& why) {
+            Log("WARNING", why.toStdString());
+            centre_.LogDelivery(why.toStdString());
+        },
+        this);
+    connect(notifier_, &DesktopNotifier::shown, this, [this](const QString& summary) {
+        centre_.LogDelivery("desktop notification shown: " + summary.toStdString());
+    });
     connect(notifier_, &DesktopNotifier::activated, this, [this] {
         BringToFront();
         ShowAlertTab();
@@ -362,7 +369,7 @@ void AlertWorkspace::OnFired(const std::vector<AlertBook::Id>& ids) {
     }
     if (!Restricted())
         ShowAlertTab();
-    view_->SelectId(last);
+    view_->ShowId(last); // unselected, so its red state shows
 }
 
 void AlertWorkspace::Notify(const TDatiAlert& a) {
@@ -374,7 +381,6 @@ void AlertWorkspace::Notify(const TDatiAlert& a) {
     if (preferences_.desktop_notifications) {
         notifier_->Notify(QStringLiteral("Alert su ") + FromCp(a.Descrizione),
                           QString::fromStdString(condition + "\n" + value));
-        centre_.LogDelivery("desktop notification for " + a.Codice);
     }
     const std::string time = QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
     hook_.Run(a.Codice + "|" + std::to_string(a.Parametro), a, condition, value, time);

@@ -47,17 +47,19 @@ void DesktopNotifier::Notify(const QString& summary, const QString& body) {
          << body << QStringList{QStringLiteral("default"), QStringLiteral("Apri")} << hints
          << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_->connection.asyncCall(call, 5000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<uint> reply = *w;
-        w->deleteLater();
-        if (reply.isError()) {
-            Failed(reply.error().message());
-            return;
-        }
-        bus_->ours.insert(reply.value());
-        failure_told_ = false;
-        ++sent_;
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, summary](QDBusPendingCallWatcher* w) {
+                const QDBusPendingReply<uint> reply = *w;
+                w->deleteLater();
+                if (reply.isError()) {
+                    Failed(reply.error().message());
+                    return;
+                }
+                bus_->ours.insert(reply.value());
+                failure_told_ = false;
+                ++sent_;
+                emit shown(summary);
+            });
 }
 
 void DesktopNotifier::OnAction(uint id, const QString& action) {

@@ -31,6 +31,8 @@ public:
 signals:
     // The user clicked the notification.
     void activated();
+    // The notification server took one.
+    void shown(const QString& summary);
 
 private:
     // Told by the bus (a string-based connection, the only kind the bus offers).
