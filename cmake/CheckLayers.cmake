@@ -12,7 +12,7 @@ set(_ranks
   qtext 1 quotes 1 diagnostics 1
   service 2
   frame 3
-  tables 4 charts 4
+  tables 4 charts 4 alerts 4
   shell 5
   velqapp 6)
 

@@ -10,6 +10,7 @@ packages=(
   libpugixml-dev zlib1g-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  dbus-daemon
 )
 
 missing=()

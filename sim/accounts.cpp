@@ -23,8 +23,9 @@ bool HasAny(std::string_view text, std::string_view chars) {
 }
 
 std::vector<std::pair<std::string, std::string>> DefaultParams() {
-    return {{"_AppName", "Velquote"}, {"_Pull", "0"},  {"_ASL", "100"},  {"_Book", "1"},
-            {"_DetachPush", "1"},     {"_LL", "1000"}, {"_ITL", "5000"}, {"_QZSId", "VLQSIM"}};
+    return {{"_AppName", "Velquote"}, {"_Pull", "0"},       {"_ASL", "100"},
+            {"_Book", "1"},           {"_DetachPush", "1"}, {"_LL", "1000"},
+            {"_ITL", "5000"},         {"_QZSId", "VLQSIM"}, {"_Channels", "NEWS"}};
 }
 
 } // namespace

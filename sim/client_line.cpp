@@ -186,7 +186,7 @@ ClientCommand ClassifyCommand(std::string_view line) {
         {"ADD-PORTF-MOV", CommandKind::NotServed},
         {"DEL-PORTF-ACCT", CommandKind::NotServed},
         {"DEL-PORTF-MOV", CommandKind::NotServed},
-        {"SENDSMTP", CommandKind::NotServed},
+        {"SENDSMTP", CommandKind::SendMail},
     };
     for (const Word& w : kWords) {
         if (MatchWord(line, w.word, args)) {
@@ -264,6 +264,8 @@ const char* CommandName(CommandKind kind) {
         return "GRAF_CLOSE";
     case CommandKind::Headlines:
         return "HN";
+    case CommandKind::SendMail:
+        return "SENDSMTP";
     case CommandKind::NotServed:
         return "not served";
     case CommandKind::Unknown:

@@ -50,6 +50,7 @@ enum class CommandKind {
     HistoryTicks,    // "GRAF_TK ..."
     HistoryClose,    // "GRAF_CLOSE handle|"
     Headlines,       // "HN channels"
+    SendMail,        // "SENDSMTP to|&from=...&subject=...|body"
     NotServed,       // portfolio, mail, uploads: understood, not served here
     Unknown,
 };

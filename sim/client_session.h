@@ -68,6 +68,7 @@ public:
     std::vector<std::uint8_t> push; // per instrument: 0 none, 1 plain, 2 with book
     std::vector<std::uint8_t> pull; // per instrument: 1 when in the pull set
     bool control_authorised = false;
+    bool headlines = false; // asked for headlines ("HN channels")
 
     struct HistoryJob {
         std::int64_t handle = 0;

@@ -89,7 +89,12 @@ void SimServer::HandleDataLine(ClientSession& session, const std::string& line) 
         break;
     case CommandKind::KeepAliveAnswer:
     case CommandKind::Asl:
+        break;
     case CommandKind::Headlines:
+        session.headlines = true;
+        break;
+    case CommandKind::SendMail:
+        AnswerSendSmtp(session, cmd.args);
         break;
     case CommandKind::Echo:
         session.SendLine(TrimBlanks(cmd.args));

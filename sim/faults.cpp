@@ -71,6 +71,15 @@ bool ApplyFault(FaultSettings& faults, std::string_view setting, std::string* er
         ok = count(next.drop_after, 10, 1 << 30);
     } else if (name == "history-pace") {
         ok = count(next.history_pace_ms, 50, 60000);
+    } else if (name == "smtp") {
+        if (value == "ok")
+            next.smtp = SmtpMode::Ok;
+        else if (value == "error")
+            next.smtp = SmtpMode::Error;
+        else if (value == "silent")
+            next.smtp = SmtpMode::Silent;
+        else
+            return fail("smtp= takes ok, error or silent");
     } else if (name == "refuse") {
         const std::string_view what = has_value ? value : "login";
         if (what == "access")
@@ -119,6 +128,9 @@ std::string DescribeFaults(const FaultSettings& f) {
         if (on)
             refused += (refused.empty() ? "" : ",") + std::string(what);
     s += " refuse=" + (refused.empty() ? std::string("none") : refused);
+    s += std::string(" smtp=") + (f.smtp == SmtpMode::Ok      ? "ok"
+                                  : f.smtp == SmtpMode::Error ? "error"
+                                                              : "silent");
     return s;
 }
 

@@ -6,6 +6,9 @@
 
 namespace velq::sim {
 
+// How velqsim answers alert mails (SENDSMTP).
+enum class SmtpMode { Ok, Error, Silent };
+
 struct FaultSettings {
     bool silence = false;       // write nothing at all to clients
     int split_writes = 0;       // >0: write in pieces of this many bytes, one per event-loop turn
@@ -20,6 +23,8 @@ struct FaultSettings {
     bool refuse_login = false;  // access server answers "invalid login"
     bool refuse_data = false;   // data server refuses every token
     bool refuse_sql = false;    // every SQL lookup gets SQL-ERROR
+    // SENDSMTP:OK, SENDSMTP-ERROR or no answer at all.
+    SmtpMode smtp = SmtpMode::Ok;
 };
 
 // Applies "name" or "name=value" (e.g. "silence", "silence=0", "split-writes=1",

@@ -107,6 +107,9 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& out, std::st
         } else if (name == "--idle-timeout-ms") {
             if (!take() || !ParseValue(value, 0, 86400000, o.idle_timeout_ms))
                 return fail("--idle-timeout-ms needs 0..86400000 (0 = never)");
+        } else if (name == "--headline-every") {
+            if (!take() || !ParseValue(value, 0, 86400, o.headline_every_s))
+                return fail("--headline-every needs seconds, 0..86400 (0 = never)");
         } else if (name == "--fault") {
             if (!take())
                 return fail("--fault needs NAME[=VALUE]");
@@ -125,7 +128,8 @@ std::string UsageText() {
     return "usage: velqsim [--access-port N] [--data-port N] [--data-dir DIR] [--seed N]\n"
            "               [--rate RECORDS_PER_SEC] [--config FILE] [--fault NAME[=VALUE] ...]\n"
            "               [--lines plain|hash|at|mixed] [--control-port N [--control-secret S]]\n"
-           "               [--keepalive-ms N] [--idle-timeout-ms N] [--verbose]\n"
+           "               [--keepalive-ms N] [--idle-timeout-ms N] [--headline-every S]\n"
+           "               [--verbose]\n"
            "Ports default to 0 (any free port); velqsim listens on 127.0.0.1 only and prints\n"
            "'velqsim ready access=<port> data=<port>' once listening. See docs/velqsim.md.\n";
 }

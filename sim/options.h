@@ -25,6 +25,7 @@ struct SimOptions {
     LineMode lines = LineMode::Mixed;
     int keepalive_ms = 15000;
     int idle_timeout_ms = 120000;
+    int headline_every_s = 30; // a headline to clients that asked, this often; 0 never
     bool verbose = false;
     bool help = false;
     bool version = false;

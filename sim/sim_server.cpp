@@ -57,6 +57,7 @@ SimServer::SimServer(SimOptions options, AccountBook accounts, QObject* parent)
     connect(&housekeeping_timer_, &QTimer::timeout, this, [this] { Housekeeping(); });
     history_timer_.setTimerType(Qt::PreciseTimer);
     connect(&history_timer_, &QTimer::timeout, this, [this] { HistoryTick(); });
+    connect(&headline_timer_, &QTimer::timeout, this, [this] { HeadlineTick(); });
 }
 
 SimServer::~SimServer() {
@@ -97,6 +98,8 @@ bool SimServer::Start(std::string* error) {
     last_tick_ms_ = clock_.elapsed();
     market_timer_.start();
     housekeeping_timer_.start();
+    if (options_.headline_every_s > 0)
+        headline_timer_.start(options_.headline_every_s * 1000);
     LogEvent(-1, "seed " + std::to_string(options_.seed) + ", " +
                      std::to_string(universe_.instruments.size()) + " instruments, rate " +
                      FormatRate(rate_) + " records/s, lines " + LineModeName(options_.lines) +
@@ -392,10 +395,16 @@ void SimServer::HandleControlLine(ClientSession& session, const std::string& lin
                 s->Commit();
             }
         session.SendLine("OK");
+    } else if (verb == "trade") {
+        session.SendLine(ControlTrade(arg));
+    } else if (verb == "headline") {
+        session.SendLine(ControlHeadline(arg));
+    } else if (verb == "mails") {
+        session.SendLine(ControlMails());
     } else if (verb == "help") {
         session.SendLine(
             "OK fault NAME[=VALUE] | faults | rate N | lines MODE | stats | reset | drop | "
-            "resend-activeset");
+            "resend-activeset | trade CODE PRICE [QTY] | headline CODE [TITLE] | mails");
     } else {
         session.SendLine("ERR unknown command");
     }

@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "client_session.h"
 #include "history.h"
+#include "mail_outbox.h"
 #include "market.h"
 #include "options.h"
 #include "price_path.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +77,14 @@ private:
     static std::string FormatRate(double rate);
     std::vector<std::size_t> SortedBy(std::vector<std::size_t> insts, int column) const;
 
+    // Alert mails and headlines (alert_commands.cpp).
+    void AnswerSendSmtp(ClientSession& session, std::string_view args);
+    void HeadlineTick();
+    void SendHeadline(std::size_t inst, const std::string& title);
+    std::string ControlTrade(std::string_view arg);
+    std::string ControlHeadline(std::string_view arg);
+    std::string ControlMails() const;
+
     SimOptions options_;
     AccountBook accounts_;
     FaultSettings faults_;
@@ -109,6 +119,9 @@ private:
     QTimer market_timer_;
     QTimer housekeeping_timer_;
     QTimer history_timer_;
+    QTimer headline_timer_;
+    std::int64_t headline_id_ = 0;
+    std::deque<SentMail> outbox_; // the newest mails, never sent anywhere
 };
 
 } // namespace velq::sim

@@ -159,19 +159,9 @@ void TMainLineHandler::HandleTextMessage(std::string_view line, bool& handled) {
         break;
     }
     case K::SendSmtpOk:
-        if (observer_ != nullptr)
-            observer_->StatusMessage("Inviato alert a " + Cp1252ToUtf8(Trim(line.substr(12))));
+    case K::SendSmtpError:
+        Forward(kind, line, handled); // the alert mail queue
         break;
-    case K::SendSmtpError: {
-        const std::string_view rest = line.substr(15);
-        const std::size_t bar = rest.find('|');
-        const std::string address(Trim(rest.substr(0, bar)));
-        const std::string reason(bar == std::string_view::npos ? "" : rest.substr(bar + 1));
-        if (observer_ != nullptr)
-            observer_->StatusMessage("Alert: mancato invio a " + Cp1252ToUtf8(address) + " (" +
-                                     Cp1252ToUtf8(reason) + ")");
-        break;
-    }
     case K::Portfolio:
         if (StartsWithNoCase(line, "PORTF-MOVS-END"))
             session_.MarkPortfolioReceived();

@@ -37,6 +37,9 @@ ActiveSetCycle BuildActiveSet(const ActiveSetInputs& in, ActiveSetState& state) 
         state.force_reset = false;
         full = true;
     }
+    // What the service pushed before a full cycle: "YS" re-states the set without sending
+    // current values, so codes it did not push before need a snapshot of their own.
+    const List pushed_before = full ? std::move(state.active_set) : List{};
     if (full) {
         state.active_set.clear();
         state.prev_visible.clear();
@@ -113,6 +116,14 @@ ActiveSetCycle BuildActiveSet(const ActiveSetInputs& in, ActiveSetState& state) 
     }
     for (std::string& line : command.Take())
         cycle.lines.push_back(std::move(line));
+    if (full && !in.push && !in.pull_mode) {
+        List unvalued;
+        for (const std::string& code : state.active_set)
+            if (!Contains(pushed_before, code))
+                unvalued.push_back(code);
+        for (std::string& line : SnapshotLines(unvalued))
+            cycle.lines.push_back(std::move(line));
+    }
     cycle.count = static_cast<int>(state.active_set.size());
     return cycle;
 }

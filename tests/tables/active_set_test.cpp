@@ -165,6 +165,8 @@ TEST(ActiveSet, LongCommandsAreSplitIntoLinesThatStandAlone) {
         std::string joined; // the lines' contents glued back into one command
         for (const std::string& line : cycle.lines) {
             EXPECT_LE(line.size(), kMaxCodeLine);
+            if (line.rfind("XS+", 0) == 0 && std::string(c.verb) == "YS")
+                continue; // the snapshot of codes a "YS" cycle subscribes anew
             ASSERT_EQ(line.rfind(c.verb, 0), 0u) << line.substr(0, 20);
             const char sign = line[2];
             EXPECT_TRUE(sign == '-' || sign == '+') << line.substr(0, 20);
@@ -194,6 +196,23 @@ TEST(ActiveSet, LongCommandsAreSplitIntoLinesThatStandAlone) {
         EXPECT_EQ(joined, expected);
         EXPECT_EQ(cycle.lines.size() == 1, c.after == 3);
     }
+}
+
+// "YS" re-states the set without current values: codes the service did not push before get a
+// snapshot of their own (at login the first full cycle is often a "YS" one).
+TEST(ActiveSet, FullCycleWithoutPushSnapshotsOnlyTheNewCodes) {
+    ActiveSetState state;
+    ActiveSetInputs in;
+    in.watched_codes = {"1_A", "1_B"};
+    BuildActiveSet(in, state);
+    in.full = true;
+    in.push = false;
+    in.watched_codes = {"1_A", "1_B", "1_C"};
+    EXPECT_EQ(BuildActiveSet(in, state).lines, (Lines{"YS-*,+1_A,1_B,1_C", "XS+1_C"}));
+    EXPECT_EQ(BuildActiveSet(in, state).lines, (Lines{"YS-*,+1_A,1_B,1_C"}));
+    in.pull_mode = true; // "XS" answers with values itself
+    in.watched_codes = {"1_D"};
+    EXPECT_EQ(BuildActiveSet(in, state).lines, (Lines{"XS-*,+1_D"}));
 }
 
 TEST(ActiveSet, LongSnapshotsAreSplitToo) {

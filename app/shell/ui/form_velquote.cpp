@@ -128,6 +128,7 @@ TFormVelquote::~TFormVelquote() {
     qApp->removeEventFilter(this);
     // Workspaces use the dispatcher, the quote feed and the frame: they go first.
     workspaces_.clear();
+    alerts_.reset();
     charts_.reset();
     tables_.reset();
     main_handler_->SetSink(nullptr);
@@ -202,6 +203,23 @@ void TFormVelquote::BuildWorkspaces() {
             });
     connect(tables_.get(), &TableWorkspace::selectionChanged, charts_.get(),
             &ChartWorkspace::SetChartCommandEnabled);
+
+    AlertWorkspace::Setup alerts;
+    alerts.quotes = &quotes.Sinks();
+    alerts.send = [this](std::string_view line) { session_->SendLine(line); };
+    alerts.current_instrument = [this](std::string& code, std::string& description) {
+        return tables_->CurrentInstrument(code, description);
+    };
+    alerts.last_quote = [this](std::string_view code) {
+        return main_handler_->Quotes().Last().Find(code);
+    };
+    alerts.log = [this](const std::string& kind, const std::string& text) {
+        log_.LogEvent(kind, text);
+    };
+    alerts.style = {quotes.Formatter().DecimalSeparator(), quotes.Formatter().ThousandsSeparator()};
+    alerts.mail_domain = ini_.ReadString("Main", "AlertMailDomain", "alert.velquote.invalid");
+    alerts_ = std::make_unique<AlertWorkspace>(*this, std::move(alerts));
+    AddWorkspace(alerts_.get());
 }
 
 // The central tab strip with its pages, and the menus subsystems fill.
@@ -224,9 +242,6 @@ void TFormVelquote::BuildFrame() {
                     menus_[static_cast<std::size_t>(MenuSlot::Grafici)]->menuAction());
 
     // The alert tab is always first; its list comes with the alerts.
-    alert_page_ = new QLabel(QStringLiteral("Nessun alert impostato."), tab_strip_->Pages());
-    alert_page_->setAlignment(Qt::AlignCenter);
-    tab_strip_->SetPage(TTabKind::ttAlert, alert_page_);
     TTab alert;
     alert.Kind = TTabKind::ttAlert;
     alert.Name = "Alert";
@@ -444,7 +459,12 @@ void TFormVelquote::ShowLoginDialog(bool at_start) {
 void TFormVelquote::ShowPreferences() {
     auto* dialog = new PreferencesDialog(prefs_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { ApplyPreferences(dialog->Values()); });
+    AlertPreferencesPage* alert_page = alerts_->MakePreferencesPage(dialog);
+    dialog->AddPage(alert_page);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, alert_page] {
+        alerts_->ApplyPreferences(alert_page->Values());
+        ApplyPreferences(dialog->Values());
+    });
     dialog->open();
 }
 
@@ -638,6 +658,10 @@ void TFormVelquote::ResendActiveSet() {
 void TFormVelquote::SubscriptionUpkeep(bool full) {
     active_set_->SetPullMode(session_->Switches().pull);
     active_set_->AggiornaActiveSet(full, !full);
+}
+
+void TFormVelquote::SendPendingAlertMail() {
+    alerts_->SendPendingMail();
 }
 
 bool TFormVelquote::HandleServerLine(ServerLineKind kind, std::string_view line) {

@@ -4,6 +4,7 @@
 // set) and the workspace of each subsystem, wires them, and answers the session's requests for
 // the user interface. Subsystems add their menus, tabs, windows and codes through
 // MainWindowPort (frame/ui/main_window_port.h); this class does not grow with them.
+#include "alerts/ui/alert_workspace.h"
 #include "base/ini_file.h"
 #include "charts/ui/chart_workspace.h"
 #include "diagnostics/connection_log.h"
@@ -89,6 +90,7 @@ public:
     void AbilitaPulsantiGiusti(bool banner_instrument = false);
     // Charts: the open chart windows; opening the chart of a main-grid row.
     ChartWindows& Charts() { return charts_->Windows(); }
+    AlertWorkspace& Alerts() { return *alerts_; }
     TFormGrafico* OpenChartOfRow(int row);
 
     // StatusMessage: the last status panel, and the splash's line when `splash` is set.
@@ -143,6 +145,7 @@ private:
     bool ActiveSetEmpty() override;
     void ResendActiveSet() override;
     void SubscriptionUpkeep(bool full) override;
+    void SendPendingAlertMail() override;
     // ServerLineSink
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
     // MainLineObserver
@@ -197,7 +200,6 @@ private:
     // The frame every subsystem plugs into: menus, tab strip, commands, active-set sources.
     std::array<QMenu*, 3> menus_{};
     TabStrip* tab_strip_ = nullptr;
-    QLabel* alert_page_ = nullptr;
     std::array<QAction*, static_cast<std::size_t>(Command::Count)> commands_{};
     std::vector<CodeSource> visible_sources_, watched_sources_;
     std::vector<Workspace*> workspaces_; // in creation order
@@ -218,6 +220,7 @@ private:
     // Held while this copy writes the user's folder (several copies may run with arguments).
     std::unique_ptr<QLockFile> profile_lock_;
     bool profile_shared_ = false;
+    std::unique_ptr<AlertWorkspace> alerts_;
 };
 
 } // namespace velq

@@ -30,6 +30,11 @@ PreferencesDialog::PreferencesDialog(const GeneralPreferences& current, QWidget*
     layout->addWidget(buttons);
 }
 
+void PreferencesDialog::AddPage(QWidget* page) {
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->insertWidget(box->count() - 1, page);
+}
+
 GeneralPreferences PreferencesDialog::Values() const {
     return {status_bar_->isChecked(), snap_->isChecked(), hide_banner_->isChecked(),
             bottom_tabs_->isChecked()};

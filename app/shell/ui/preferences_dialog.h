@@ -17,6 +17,8 @@ class PreferencesDialog : public QDialog {
 public:
     PreferencesDialog(const GeneralPreferences& current, QWidget* parent = nullptr);
     GeneralPreferences Values() const;
+    // A subsystem's page, shown above the buttons; it reads its values once accepted.
+    void AddPage(QWidget* page);
 
 private:
     QCheckBox* status_bar_;
