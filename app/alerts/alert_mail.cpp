@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/base64.h"
+#include "base/xml_text.h"
 
 namespace velq {
 
@@ -29,33 +30,6 @@ AddressCheck CheckAlertAddress(std::string_view address) {
     if (dot == std::string_view::npos || dot < 1 || dot + 1 >= domain.size())
         return AddressCheck::BadForm;
     return AddressCheck::Ok;
-}
-
-std::string XmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 std::string AlertSenderAddress(std::string_view user, std::string_view login_domain,

@@ -25,8 +25,6 @@ enum class AddressCheck { Ok, Empty, Unsafe, BadForm };
 // change the SENDSMTP line.
 AddressCheck CheckAlertAddress(std::string_view address);
 
-std::string XmlEscape(std::string_view text);
-
 // user + "_alert-" + lower-case login domain + "@" + mail domain.
 std::string AlertSenderAddress(std::string_view user, std::string_view login_domain,
                                std::string_view mail_domain);

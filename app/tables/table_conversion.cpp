@@ -4,6 +4,7 @@
 #include "base/atomic_file.h"
 #include "base/cp1252.h"
 #include "base/numbers.h"
+#include "base/xml_text.h"
 #include "tables/table_file.h"
 
 #include <algorithm>
@@ -50,30 +51,6 @@ std::optional<std::string> CutBlock(std::string& text, std::string_view open,
     std::string block = text.substr(inner, end - inner);
     text.erase(inner, end - inner);
     return block;
-}
-
-std::string EscapeAttr(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-            break;
-        }
-    }
-    return out;
 }
 
 struct StringWriter final : pugi::xml_writer {
@@ -187,7 +164,7 @@ bool ConvertStages(LineReader& in, std::string& out) {
     out += "<backgroundColor value=\"" + std::to_string(background) + "\" />\n";
     const int bold = in.IntOr(0), italic = in.IntOr(0), underline = in.IntOr(0),
               strikeout = in.IntOr(0);
-    out += "<font name=\"" + EscapeAttr(font_name) + "\" size=\"" + std::to_string(font_size) +
+    out += "<font name=\"" + XmlEscape(font_name, false) + "\" size=\"" + std::to_string(font_size) +
            "\" color=\"" + std::to_string(font_color) + "\" bold=\"" + std::to_string(bold) +
            "\" italic=\"" + std::to_string(italic) + "\" underline=\"" + std::to_string(underline) +
            "\" strikeout=\"" + std::to_string(strikeout) + "\" />\n";

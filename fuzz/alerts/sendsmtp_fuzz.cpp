@@ -2,6 +2,7 @@
 // the client's escaping must always read back to the original text.
 #include "alerts/alert_mail.h"
 #include "base/ascii.h"
+#include "base/xml_text.h"
 #include "mail_outbox.h"
 
 #include <cstddef>
