@@ -266,8 +266,11 @@ TEST(Incremental, NonFiniteValueDoesNotStick) {
     Bar next = test::RandomBars(21, 9).back();
     Bar wild = next;
     wild.close = 1.5e308;
+    const std::size_t shown = s->lines[0].series->Count();
     run.Append(wild);
-    EXPECT_FALSE(std::isfinite(s->lines[0].series->y.back()));
+    // The overflowed average is not put on the line (the host would refuse it).
+    EXPECT_EQ(s->lines[0].series->Count(), shown);
+    EXPECT_TRUE(std::isfinite(s->lines[0].series->y.back()));
     bars.push_back(next);
     run.ReplaceLast(next);
     EXPECT_TRUE(std::isfinite(s->lines[0].series->y.back()));

@@ -35,6 +35,7 @@ char FieldLetter(Field field) {
 }
 
 void SecurityData::Append(const Bar& bar) {
+    ++generation_;
     x_.push_back(bar.time);
     y_.push_back(bar.average);
     o_.push_back(bar.open);
@@ -51,6 +52,7 @@ void SecurityData::Append(const Bar& bar) {
 }
 
 bool SecurityData::ReplaceLast(const Bar& bar) {
+    ++generation_;
     if (x_.empty())
         return false;
     const std::size_t i = x_.size() - 1;
@@ -121,6 +123,7 @@ bool SecurityData::SetOverride(Field field, std::size_t index, double value) {
     const int k = OverrideIndex(field);
     if (k < 0 || index >= x_.size())
         return false;
+    ++generation_;
     auto& column = overrides_[k];
     if (!column)
         column = Column(field);
@@ -132,6 +135,7 @@ bool SecurityData::SetOverride(Field field, std::size_t index, double value) {
 }
 
 void SecurityData::ClearOverrides() {
+    ++generation_;
     for (auto& column : overrides_)
         column.reset();
     lowest_override_ = 1.7e308;

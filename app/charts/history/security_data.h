@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     bool SetOverride(Field field, std::size_t index, double value);
     void ClearOverrides();
     double LowestOverride() const { return lowest_override_; }
+    // Changes whenever any column does (views handed to studies carry it).
+    std::uint32_t Generation() const { return generation_; }
     // Lowest index whose shown values changed since the last TakeDirtyFrom.
     std::size_t TakeDirtyFrom();
 
@@ -49,6 +52,7 @@ private:
     std::array<double, 5> override_last_{};
     double lowest_override_ = 1.7e308;
     std::size_t dirty_from_ = 0;
+    std::uint32_t generation_ = 1;
 };
 
 } // namespace velq
