@@ -14,6 +14,9 @@
 //   static bool Finite(const State&);
 //   optionally: static bool CheckReset(const HostApi&, State&);
 //               static void Prepare(Pass<State>&);   before the first Step of a pass
+//               static bool Batch(Pass<State>&, first, n);  a normal pass over points
+//                   first .. n - 1 with the same results as Step, its steady part through
+//                   Pass::Bulk; false leaves the pass to Step
 //               static constexpr const char* kFields = "HLC";  letters read directly
 //                   (up to 4): Pass::F(k, i) and, in recalc, Pass::old_field[k]
 //               static constexpr bool kNoReader = true;  the data-source reader is unused
@@ -123,6 +126,36 @@ template <class State> struct Pass {
         o.x[o.k] = x;
         o.y[o.k] = y;
         ++o.k;
+    }
+
+    // Normal mode, the steady part of a pass: y = value(i) for points from .. to - 1,
+    // each written on the line with the input's x. value keeps its running sums in the
+    // caller's locals; the loop has no test per point, each chunk is checked once.
+    template <class Value> void Bulk(int line, std::int32_t from, std::int32_t to, Value&& value) {
+        LineOut& o = outs[line];
+        const double* xs_data = x_;
+        const std::int32_t xs_lo = x_lo_;
+        std::int32_t i = from;
+        while (i < to && !o.stopped) {
+            if (o.k == o.cap && !NextChunk(line))
+                return;
+            const std::int32_t m = std::min(to - i, o.cap - o.k);
+            double* __restrict xo = o.x + o.k;
+            double* __restrict yo = o.y + o.k;
+            for (std::int32_t j = 0; j < m; ++j) {
+                yo[j] = value(i + j);
+                xo[j] = xs_data[i + j - xs_lo];
+            }
+            i += m;
+            std::int32_t good = 0;
+            while (good < m && (yo[good] - yo[good]) == 0 && (xo[good] - xo[good]) == 0)
+                ++good;
+            o.k += good;
+            if (good < m) { // as Write does with a value that is not finite
+                finite = false;
+                o.stopped = true;
+            }
+        }
     }
 
     // Hands the current chunk to the host and makes room for the next one.
@@ -244,8 +277,12 @@ template <class S> struct StudyFrame {
     }
 
     // Steps over points first .. n - 1 in normal mode, or the last point in recalc mode.
-    static void Run(const HostApi& host, State& st, std::int32_t first, std::int32_t n,
+    static void Run(const HostApi& host, State& area, std::int32_t first, std::int32_t n,
                     bool recalc) {
+        // The pass works on a copy of the state on the stack: the running sums then stay
+        // in registers, where the work area (which the written values might alias, as far
+        // as the compiler knows) would force a store and a load per point.
+        State st = area;
         ScratchLease lease;
         Pass<State> pass(host, st, lease.Get());
         pass.recalc = recalc;
@@ -290,8 +327,12 @@ template <class S> struct StudyFrame {
                 const std::int32_t have = host.GetSeriesDataCount(st.c.out[k]);
                 pass.outs[k].next = have > 0 ? have : 0;
             }
-        for (std::int32_t i = first; i < n; ++i)
-            S::Step(pass, i);
+        bool batched = false;
+        if constexpr (requires { S::Batch(pass, first, n); })
+            batched = !recalc && S::Batch(pass, first, n);
+        if (!batched)
+            for (std::int32_t i = first; i < n; ++i)
+                S::Step(pass, i);
         if (!recalc)
             for (int k = 0; k < kLineCount; ++k)
                 pass.Commit(k);
@@ -299,6 +340,7 @@ template <class S> struct StudyFrame {
         // starts again from the first point.
         if (!pass.finite || pass.host_refused || !S::Finite(st))
             st.c.rebuild = 1;
+        area = st;
     }
 
     static bool Ready(const State& st) { return st.c.input_slot != 0 && st.c.out[0] != 0; }
