@@ -183,5 +183,31 @@ TEST_F(WindowTest, AStudyOfTheFirstContractComputesAsTheCurrentLibrary) {
         EXPECT_NEAR(Out(*old).y[i], Out(*sma).y[i], 1e-12);
 }
 
+TEST(SecurityColumns, BlockAppendsMatchBarAppendsAndExtendOverrides) {
+    const SecurityData bars = Bars(30);
+    std::vector<double> col[7];
+    for (std::size_t i = 0; i < bars.Count(); ++i) {
+        const Bar b = bars.BarAt(i);
+        const double v[7] = {b.time, b.open, b.high, b.low, b.close, b.volume, b.average};
+        for (int k = 0; k < 7; ++k)
+            col[k].push_back(v[k]);
+    }
+    const SecurityData::Columns columns{col[0].data(), col[1].data(), col[2].data(),
+                                        col[3].data(), col[4].data(), col[5].data(),
+                                        col[6].data()};
+    SecurityData d;
+    d.AppendColumns(columns, 0, 20);
+    ASSERT_TRUE(d.SetOverride(Field::C, 3, -5));
+    const std::uint32_t g = d.Generation();
+    d.AppendColumns(columns, 20, 30);
+    EXPECT_NE(d.Generation(), g);
+    ASSERT_EQ(d.Count(), 30u);
+    for (std::size_t i = 0; i < 30; ++i)
+        for (Field f : {Field::X, Field::Y, Field::O, Field::H, Field::L, Field::C, Field::V})
+            EXPECT_EQ(d.Raw(f, i), bars.Raw(f, i));
+    EXPECT_EQ(d.Effective(Field::C, 3), -5);
+    EXPECT_EQ(d.Effective(Field::C, 25), bars.Raw(Field::C, 25)); // new points start raw
+}
+
 } // namespace
 } // namespace velq

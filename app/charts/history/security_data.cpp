@@ -51,6 +51,31 @@ void SecurityData::Append(const Bar& bar) {
     dirty_from_ = std::min(dirty_from_, x_.size() - 1);
 }
 
+void SecurityData::AppendColumns(const Columns& columns, std::size_t from, std::size_t to) {
+    if (to <= from)
+        return;
+    ++generation_;
+    const std::size_t before = x_.size();
+    const auto add = [from, to](std::vector<double>& column, const double* values) {
+        column.insert(column.end(), values + from, values + to);
+    };
+    add(x_, columns.time);
+    add(y_, columns.average);
+    add(o_, columns.open);
+    add(h_, columns.high);
+    add(l_, columns.low);
+    add(c_, columns.close);
+    add(v_, columns.volume);
+    static constexpr Field kOverridable[] = {Field::Y, Field::O, Field::H, Field::L, Field::C};
+    for (Field f : kOverridable)
+        if (auto& column = overrides_[OverrideIndex(f)]) {
+            const auto& raw = Column(f);
+            column->insert(column->end(), raw.begin() + static_cast<std::ptrdiff_t>(before),
+                           raw.end());
+        }
+    dirty_from_ = std::min(dirty_from_, before);
+}
+
 bool SecurityData::ReplaceLast(const Bar& bar) {
     ++generation_;
     if (x_.empty())

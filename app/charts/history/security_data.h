@@ -25,6 +25,11 @@ public:
 
     std::size_t Count() const { return x_.size(); }
     void Append(const Bar& bar);
+    // Appends points from .. to - 1 of whole columns (a history's) in block copies.
+    struct Columns {
+        const double *time, *open, *high, *low, *close, *volume, *average;
+    };
+    void AppendColumns(const Columns& columns, std::size_t from, std::size_t to);
     // Replaces the values of the last bar (a live tick); false when there is none.
     bool ReplaceLast(const Bar& bar);
     Bar BarAt(std::size_t index) const;

@@ -310,14 +310,22 @@ void StudyHost::SyncMirrors(HostedStudy& security) {
         }
         const auto& value = d.EffectiveColumn(s.Kind() == VELQ_LINE_VOLUME ? Field::V : Field::C);
         s.Reserve(n);
-        for (std::size_t i = from; i < n; ++i) {
-            s.x.push_back(options_.time_is_date ? d.Raw(Field::X, i) : static_cast<double>(i));
-            s.y.push_back(value[i]);
-            if (candle) {
-                s.open.push_back(d.Effective(Field::O, i));
-                s.high.push_back(d.Effective(Field::H, i));
-                s.low.push_back(d.Effective(Field::L, i));
-            }
+        // Whole column ranges at once: a reload of a long history is a few block copies.
+        const auto tail = [from, n](const std::vector<double>& column, std::vector<double>& to) {
+            to.insert(to.end(), column.begin() + static_cast<std::ptrdiff_t>(from),
+                      column.begin() + static_cast<std::ptrdiff_t>(n));
+        };
+        if (options_.time_is_date) {
+            tail(d.Column(Field::X), s.x);
+        } else {
+            for (std::size_t i = from; i < n; ++i)
+                s.x.push_back(static_cast<double>(i));
+        }
+        tail(value, s.y);
+        if (candle) {
+            tail(d.EffectiveColumn(Field::O), s.open);
+            tail(d.EffectiveColumn(Field::H), s.high);
+            tail(d.EffectiveColumn(Field::L), s.low);
         }
     }
 }
