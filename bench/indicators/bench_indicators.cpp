@@ -268,13 +268,19 @@ public:
                 continue;
             // A tick's time per run (the table keeps ns per point of the history).
             const double tick_us = tick == ns_per_point_.end() ? -1 : tick->second * kBars / 1e3;
+            char tick_text[32] = "-";
+            char tick_ratio[32] = "-";
+            if (tick_us >= 0)
+                std::snprintf(tick_text, sizeof tick_text, "%.2f", tick_us);
+            if (tick_us >= 0 && tulip != ns_per_point_.end())
+                std::snprintf(tick_ratio, sizeof tick_ratio, "%.6f",
+                              tick_us * 1e3 / (tulip->second * kBars));
             if (tulip == ns_per_point_.end())
-                std::printf("%-24s %11.2f %11s %7s %12.2f %10s\n", c.label, ours->second, "-",
-                            "-", tick_us, "-");
+                std::printf("%-24s %11.2f %11s %7s %12s %10s\n", c.label, ours->second, "-", "-",
+                            tick_text, tick_ratio);
             else
-                std::printf("%-24s %11.2f %11.2f %7.2f %12.2f %10.6f\n", c.label, ours->second,
-                            tulip->second, ours->second / tulip->second, tick_us,
-                            tick_us * 1e3 / (tulip->second * kBars));
+                std::printf("%-24s %11.2f %11.2f %7.2f %12s %10s\n", c.label, ours->second,
+                            tulip->second, ours->second / tulip->second, tick_text, tick_ratio);
         }
         const auto reload = ns_per_point_.find("host/reload");
         if (reload != ns_per_point_.end())
