@@ -66,11 +66,14 @@ struct LineOut {
 constexpr std::int32_t kChunkPoints = 8192;
 
 template <class State> struct Pass {
-    Pass(const HostApi& h, State& s, Scratch& scratch)
+    Pass(const HostApi& h, const State& s, Scratch& scratch)
         : host(h), st(s), val(scratch.val), xs(scratch.xs), tmp(scratch.tmp), extra(scratch.extra),
           field(scratch.field), out_x(scratch.out_x), out_y(scratch.out_y) {}
     const HostApi& host;
-    State& st;
+    // The study's state for the pass, held here by value: the running sums then stay in
+    // registers, where the work area (which the written values might alias, as far as the
+    // compiler knows) would force a store and a load per point. Run copies it back.
+    State st;
     bool recalc = false;
     std::int32_t lo = 0;      // first point held in the copied arrays
     std::vector<double>& val; // copies, when the host gives no view
@@ -279,12 +282,9 @@ template <class S> struct StudyFrame {
     // Steps over points first .. n - 1 in normal mode, or the last point in recalc mode.
     static void Run(const HostApi& host, State& area, std::int32_t first, std::int32_t n,
                     bool recalc) {
-        // The pass works on a copy of the state on the stack: the running sums then stay
-        // in registers, where the work area (which the written values might alias, as far
-        // as the compiler knows) would force a store and a load per point.
-        State st = area;
         ScratchLease lease;
-        Pass<State> pass(host, st, lease.Get());
+        Pass<State> pass(host, area, lease.Get());
+        State& st = pass.st;
         pass.recalc = recalc;
         const std::int64_t back = static_cast<std::int64_t>(first) - S::Lookback(st);
         pass.lo = back < 0 ? 0 : static_cast<std::int32_t>(back);
