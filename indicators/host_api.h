@@ -13,7 +13,8 @@ class HostApi {
 public:
     HostApi(const TStudioCallbacks* table, VelqStudyHandle handle) : t_(table), h_(handle) {}
 
-    bool HasBulk() const { return t_->SlotCount >= 42; }
+    bool HasBulk() const { return t_->SlotCount >= VELQ_CALLBACK_SLOTS_V1; }
+    bool HasWindows() const { return t_->SlotCount >= VELQ_CALLBACK_SLOTS_V2; }
 
 #define VELQ_CALL_SLOT(name, ...) t_->name.fn(t_->name.context, h_ __VA_OPT__(, ) __VA_ARGS__)
     VelqStudyHandle CreateLinkedStudio(const char* code, const char* color) const {
@@ -97,6 +98,18 @@ public:
     }
     void SetCombineAxis(bool value) const {
         VELQ_CALL_SLOT(SetCombineAxis, value ? 1 : 0);
+    }
+    // A view of a stored column; false when the host has none (or no view slot).
+    bool View(std::int32_t slot, const char* field, VelqSeriesView& view) const {
+        return HasWindows() && VELQ_CALL_SLOT(GetSeriesView, slot, field, &view) >= 0;
+    }
+    std::int32_t OpenSeriesWindow(std::int32_t slot, std::int32_t from, std::int32_t to,
+                                  VelqWriteWindow* window) const {
+        return VELQ_CALL_SLOT(OpenSeriesWindow, slot, from, to, window);
+    }
+    std::int32_t CommitSeriesWindow(std::int32_t slot, std::uint32_t generation,
+                                    std::int32_t count) const {
+        return VELQ_CALL_SLOT(CommitSeriesWindow, slot, generation, count);
     }
 #undef VELQ_CALL_SLOT
 

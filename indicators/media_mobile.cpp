@@ -21,7 +21,7 @@ double TMediaMobile::Recalc(std::int32_t a, double v, double o) {
     switch (kind) {
     case kMaSimple:
         s += v - o;
-        return g < n ? 0 : s / n;
+        return g < n ? 0 : s * Inverse(n);
     case kMaExponential:
         // The first point seeds the average with its own value.
         e = a == 0 ? v : EmaNext(n, EmaUndo(n, e, o), v);

@@ -40,6 +40,9 @@ struct TMediaMobile {
     double Recalc(std::int32_t a, double v, double o);
 
     bool Finite() const;
+
+    // 1 / n: the simple average multiplies by it (one rounding, the same in every path).
+    static double Inverse(std::int32_t period) { return 1.0 / static_cast<double>(period); }
 };
 
 template <class At> double TMediaMobile::Next(std::int32_t a, double v, const At& at) {
@@ -51,7 +54,7 @@ template <class At> double TMediaMobile::Next(std::int32_t a, double v, const At
             return 0;
         if (g > n)
             s -= at(a - n);
-        return s / n;
+        return s * Inverse(n);
     case kMaExponential:
         e = a == 0 ? v : EmaNext(n, e, v);
         return e;

@@ -80,6 +80,10 @@ Source SelectSource(int code) {
     return s;
 }
 
+const char* ReaderLetter(Reader reader) {
+    return IsFormula(reader) ? nullptr : Letter(reader);
+}
+
 Reader SelectReader(int code) {
     if (code >= VELQ_SOURCE_AVERAGE && code <= VELQ_SOURCE_WEIGHTED)
         return SelectSource(code).reader;

@@ -37,6 +37,8 @@ inline Reader SameReader(const Source& source) {
     return source.reader;
 }
 
+// The field letter a reader reads, or nullptr for the formulas of several fields.
+const char* ReaderLetter(Reader reader);
 // Values of points first .. n - 1 read through reader; false on a host error.
 bool LoadValues(const HostApi& host, std::int32_t slot, Reader reader, std::int32_t first,
                 std::int32_t n, std::vector<double>& out, std::vector<double>& scratch);

@@ -68,7 +68,7 @@ struct Bollinger {
         const std::int32_t n = st.simple.n;
         if (count < n)
             return;
-        const double d = SquaredDeviation(&p.val[static_cast<std::size_t>(i - n + 1 - p.lo)], n, a);
+        const double d = SquaredDeviation(p.Vals(i - n + 1), n, a);
         const double sigma = std::sqrt(d / n);
         const double x = p.X(i);
         p.Write(kMiddle, x, b);

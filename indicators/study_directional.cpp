@@ -62,10 +62,11 @@ struct Adx {
             st.ms = st.ms_before;
             st.x = st.x_before;
         } else {
-            if (i > n + 1) {
-                st.trs -= st.trs / n;
-                st.ps -= st.ps / n;
-                st.ms -= st.ms / n;
+            if (i > n + 1) { // times 1/N: no division on the chain of sums
+                const double inv = 1.0 / n;
+                st.trs -= st.trs * inv;
+                st.ps -= st.ps * inv;
+                st.ms -= st.ms * inv;
             }
             st.trs_before = st.trs;
             st.ps_before = st.ps;
@@ -88,9 +89,10 @@ struct Adx {
         p.Write(2, x, st.minus_di);
         if (count < 2 * n + 1)
             return;
+        const double inv = 1.0 / n;
         if (count > 2 * n + 1)
-            st.x -= st.x / n;
-        p.Write(0, x, st.x / n);
+            st.x -= st.x * inv;
+        p.Write(0, x, st.x * inv);
     }
 
     static bool Finite(const State& st) {
@@ -132,15 +134,15 @@ struct Atr {
             if (p.recalc) {
                 st.sum = st.before;
             } else {
-                if (count > n)
-                    st.sum -= st.sum / n;
+                if (count > n) // times 1/N: no division on the chain of sums
+                    st.sum -= st.sum * (1.0 / n);
                 st.before = st.sum;
             }
             st.sum += TrueRange(pc, p.F(kL, i), p.F(kH, i));
         }
         if (count < n)
             return;
-        p.Write(0, p.X(i), st.sum / n);
+        p.Write(0, p.X(i), st.sum * (1.0 / n));
     }
 
     static bool Finite(const State& st) { return std::isfinite(st.sum); }

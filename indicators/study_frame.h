@@ -14,6 +14,9 @@
 //   static bool Finite(const State&);
 //   optionally: static bool CheckReset(const HostApi&, State&);
 //               static void Prepare(Pass<State>&);   before the first Step of a pass
+//               static bool Batch(Pass<State>&, first, n);  a normal pass over points
+//                   first .. n - 1 with the same results as Step, its steady part through
+//                   Pass::Bulk; false leaves the pass to Step
 //               static constexpr const char* kFields = "HLC";  letters read directly
 //                   (up to 4): Pass::F(k, i) and, in recalc, Pass::old_field[k]
 //               static constexpr bool kNoReader = true;  the data-source reader is unused
@@ -45,50 +48,164 @@ struct CommonState {
     std::uint8_t check_change; // LastReCalc tests the change letters first
 };
 
+// Where a pass's points of one line go: a window into the host's storage (or, on a host
+// without windows, the scratch arrays sent with one bulk append), filled in chunks so
+// that the host's checks read values that are still in cache.
+struct LineOut {
+    double* x = nullptr;
+    double* y = nullptr;
+    std::int32_t k = 0;        // points written in the current chunk
+    std::int32_t cap = 0;      // room in the current chunk
+    std::int32_t next = 0;     // index of the series' next point (the chunk's first)
+    std::uint32_t generation = 0;
+    bool window = false;       // x and y are the host's window
+    bool stopped = false;      // a value was not finite or the host refused: no more points
+};
+
+// Points per window: two chunks of x and y stay well inside the second-level cache.
+constexpr std::int32_t kChunkPoints = 8192;
+
 template <class State> struct Pass {
-    Pass(const HostApi& h, State& s, Scratch& scratch)
+    Pass(const HostApi& h, const State& s, Scratch& scratch)
         : host(h), st(s), val(scratch.val), xs(scratch.xs), tmp(scratch.tmp), extra(scratch.extra),
           field(scratch.field), out_x(scratch.out_x), out_y(scratch.out_y) {}
     const HostApi& host;
-    State& st;
+    // The study's state for the pass, held here by value: the running sums then stay in
+    // registers, where the work area (which the written values might alias, as far as the
+    // compiler knows) would force a store and a load per point. Run copies it back.
+    State st;
     bool recalc = false;
-    std::int32_t lo = 0;      // first point held in val and xs
-    std::vector<double>& val; // reader values of points lo .. n - 1
-    std::vector<double>& xs;  // "X" of points lo .. n - 1
+    std::int32_t lo = 0;      // first point held in the copied arrays
+    std::vector<double>& val; // copies, when the host gives no view
+    std::vector<double>& xs;
     std::vector<double>& tmp;
     std::vector<double>& extra; // study's own scratch (for example a line's own history)
-    std::vector<double>* field; // the study's fixed letters, points lo .. n - 1
-    std::vector<double>* out_x; // normal mode: points collected per line
+    std::vector<double>* field;
+    std::vector<double>* out_x; // chunks of a host without windows
     std::vector<double>* out_y;
+    // Point i of the reader's values is v_[i - v_lo_]; the same for X and the letters.
+    // A view of the host's storage has lo 0; a copy starts at lo.
+    const double* v_ = nullptr;
+    std::int32_t v_lo_ = 0;
+    const double* x_ = nullptr;
+    std::int32_t x_lo_ = 0;
+    const double* f_[kScratchFields] = {};
+    std::int32_t f_lo_[kScratchFields] = {};
     double old = 0; // recalc: the reader's value of the point in the last pass
     double old_field[kScratchFields] = {}; // recalc: the letters' values in the last pass
     std::int32_t end = 0;                  // one past the last index of this pass
     bool finite = true;
-    std::size_t written[kMaxFrameLines] = {}; // normal mode: points collected per line
+    bool host_refused = false;
+    LineOut outs[kMaxFrameLines];
     std::int32_t extra_lo = 0;
 
-    double V(std::int32_t i) const { return val[static_cast<std::size_t>(i - lo)]; }
-    double X(std::int32_t i) const { return xs[static_cast<std::size_t>(i - lo)]; }
-    double F(int k, std::int32_t i) const { return field[k][static_cast<std::size_t>(i - lo)]; }
+    double V(std::int32_t i) const { return v_[i - v_lo_]; }
+    // The reader's values of points i, i + 1, ... in a row.
+    const double* Vals(std::int32_t i) const { return v_ + (i - v_lo_); }
+    double X(std::int32_t i) const { return x_[i - x_lo_]; }
+    double F(int k, std::int32_t i) const { return f_[k][i - f_lo_[k]]; }
     // Number of input points in this pass (one past the last index).
     std::int32_t End() const { return end; }
 
     // Normal mode: a new point (x, y) on the line; recalc: y replaces the last point.
     void Write(int line, double x, double y) {
-        if (!std::isfinite(y))
+        // inf - inf is NaN: one test covers both values.
+        const double z = (x - x) + (y - y);
+        if (z != z)
             finite = false;
         if (recalc) {
             host.SetLastYValue(st.c.out[line], y);
-        } else {
-            const std::size_t k = written[line]++;
-            if (k < out_x[line].size()) {
-                out_x[line][k] = x;
-                out_y[line][k] = y;
-            } else {
-                out_x[line].push_back(x);
-                out_y[line].push_back(y);
+            return;
+        }
+        LineOut& o = outs[line];
+        // A non-finite point is never handed to the host: the line stops there and the
+        // next pass recomputes from the first point.
+        if (o.stopped || z != z) {
+            o.stopped = true;
+            return;
+        }
+        if (o.k == o.cap && !NextChunk(line))
+            return;
+        o.x[o.k] = x;
+        o.y[o.k] = y;
+        ++o.k;
+    }
+
+    // Normal mode, the steady part of a pass: y = value(i) for points from .. to - 1,
+    // each written on the line with the input's x. value keeps its running sums in the
+    // caller's locals; the loop has no test per point, each chunk is checked once.
+    template <class Value> void Bulk(int line, std::int32_t from, std::int32_t to, Value&& value) {
+        LineOut& o = outs[line];
+        const double* xs_data = x_;
+        const std::int32_t xs_lo = x_lo_;
+        std::int32_t i = from;
+        while (i < to && !o.stopped) {
+            if (o.k == o.cap && !NextChunk(line))
+                return;
+            const std::int32_t m = std::min(to - i, o.cap - o.k);
+            double* __restrict xo = o.x + o.k;
+            double* __restrict yo = o.y + o.k;
+            for (std::int32_t j = 0; j < m; ++j) {
+                yo[j] = value(i + j);
+                xo[j] = xs_data[i + j - xs_lo];
+            }
+            i += m;
+            std::int32_t good = 0;
+            while (good < m && (yo[good] - yo[good]) == 0 && (xo[good] - xo[good]) == 0)
+                ++good;
+            o.k += good;
+            if (good < m) { // as Write does with a value that is not finite
+                finite = false;
+                o.stopped = true;
             }
         }
+    }
+
+    // Hands the current chunk to the host and makes room for the next one.
+    bool NextChunk(int line) {
+        LineOut& o = outs[line];
+        if (!Commit(line))
+            return false;
+        const std::int32_t from = o.next;
+        if (host.HasWindows()) {
+            VelqWriteWindow w{};
+            if (host.OpenSeriesWindow(st.c.out[line], from, from + kChunkPoints, &w) !=
+                kChunkPoints) {
+                Refused(line);
+                return false;
+            }
+            o.x = w.x;
+            o.y = w.y;
+            o.generation = w.generation;
+            o.window = true;
+        } else {
+            out_x[line].resize(kChunkPoints);
+            out_y[line].resize(kChunkPoints);
+            o.x = out_x[line].data();
+            o.y = out_y[line].data();
+            o.window = false;
+        }
+        o.cap = kChunkPoints;
+        return true;
+    }
+
+    bool Commit(int line) {
+        LineOut& o = outs[line];
+        if (o.cap == 0)
+            return true;
+        const bool ok = o.window ? host.CommitSeriesWindow(st.c.out[line], o.generation, o.k) == o.k
+                                 : host.AppendXY(st.c.out[line], o.x, o.y, o.k);
+        o.next += o.k;
+        o.k = 0;
+        o.cap = 0;
+        if (!ok)
+            Refused(line);
+        return ok;
+    }
+
+    void Refused(int line) {
+        outs[line].stopped = true;
+        host_refused = true;
     }
 };
 
@@ -144,11 +261,30 @@ template <class S> struct StudyFrame {
         return true;
     }
 
+    // The values of one field for points lo .. n - 1: a view of the host's storage when
+    // it gives one, else a copy. False on a host error.
+    static bool Column(const HostApi& host, std::int32_t slot, const char* letter, std::int32_t lo,
+                       std::int32_t n, std::vector<double>& copy, const double*& data,
+                       std::int32_t& data_lo) {
+        VelqSeriesView view{};
+        if (host.View(slot, letter, view) && view.stride == 1 && view.count >= n) {
+            data = view.data;
+            data_lo = 0;
+            return true;
+        }
+        if (!host.Values(slot, letter, lo, n - lo, copy))
+            return false;
+        data = copy.data();
+        data_lo = lo;
+        return true;
+    }
+
     // Steps over points first .. n - 1 in normal mode, or the last point in recalc mode.
-    static void Run(const HostApi& host, State& st, std::int32_t first, std::int32_t n,
+    static void Run(const HostApi& host, State& area, std::int32_t first, std::int32_t n,
                     bool recalc) {
         ScratchLease lease;
-        Pass<State> pass(host, st, lease.Get());
+        Pass<State> pass(host, area, lease.Get());
+        State& st = pass.st;
         pass.recalc = recalc;
         const std::int64_t back = static_cast<std::int64_t>(first) - S::Lookback(st);
         pass.lo = back < 0 ? 0 : static_cast<std::int32_t>(back);
@@ -157,16 +293,26 @@ template <class S> struct StudyFrame {
             S::kNoReader;
         };
         if constexpr (kReader) {
-            if (!LoadValues(host, st.c.input_slot, st.c.source.reader, pass.lo, n, pass.val,
-                            pass.tmp))
-                return;
+            const char* letter = ReaderLetter(st.c.source.reader);
+            if (letter != nullptr) {
+                if (!Column(host, st.c.input_slot, letter, pass.lo, n, pass.val, pass.v_,
+                            pass.v_lo_))
+                    return;
+            } else {
+                if (!LoadValues(host, st.c.input_slot, st.c.source.reader, pass.lo, n, pass.val,
+                                pass.tmp))
+                    return;
+                pass.v_ = pass.val.data();
+                pass.v_lo_ = pass.lo;
+            }
         }
-        if (!host.Values(st.c.input_slot, "X", pass.lo, n - pass.lo, pass.xs))
+        if (!Column(host, st.c.input_slot, "X", pass.lo, n, pass.xs, pass.x_, pass.x_lo_))
             return;
         if constexpr (requires { S::kFields; }) {
             for (int k = 0; k < kScratchFields && S::kFields[k] != 0; ++k) {
                 const char letter[2] = {S::kFields[k], 0};
-                if (!host.Values(st.c.input_slot, letter, pass.lo, n - pass.lo, pass.field[k]))
+                if (!Column(host, st.c.input_slot, letter, pass.lo, n, pass.field[k], pass.f_[k],
+                            pass.f_lo_[k]))
                     return;
                 if (recalc)
                     pass.old_field[k] = host.GetOldLastValue(st.c.input_slot, letter);
@@ -176,19 +322,25 @@ template <class S> struct StudyFrame {
             pass.old = OldValue(host, st.c.input_slot, st.c.source.reader);
         if constexpr (requires { S::Prepare(pass); })
             S::Prepare(pass);
-        for (int k = 0; k < kLineCount; ++k) {
-            pass.out_x[k].resize(static_cast<std::size_t>(n - first));
-            pass.out_y[k].resize(static_cast<std::size_t>(n - first));
-        }
-        for (std::int32_t i = first; i < n; ++i)
-            S::Step(pass, i);
-        for (int k = 0; k < kLineCount; ++k)
-            host.AppendXY(st.c.out[k], pass.out_x[k].data(), pass.out_y[k].data(),
-                          static_cast<std::int32_t>(pass.written[k]));
+        if (!recalc)
+            for (int k = 0; k < kLineCount; ++k) {
+                const std::int32_t have = host.GetSeriesDataCount(st.c.out[k]);
+                pass.outs[k].next = have > 0 ? have : 0;
+            }
+        bool batched = false;
+        if constexpr (requires { S::Batch(pass, first, n); })
+            batched = !recalc && S::Batch(pass, first, n);
+        if (!batched)
+            for (std::int32_t i = first; i < n; ++i)
+                S::Step(pass, i);
+        if (!recalc)
+            for (int k = 0; k < kLineCount; ++k)
+                pass.Commit(k);
         // A value that is not finite must not live on in the running sums: the next pass
         // starts again from the first point.
-        if (!pass.finite || !S::Finite(st))
+        if (!pass.finite || pass.host_refused || !S::Finite(st))
             st.c.rebuild = 1;
+        area = st;
     }
 
     static bool Ready(const State& st) { return st.c.input_slot != 0 && st.c.out[0] != 0; }

@@ -42,6 +42,31 @@ struct Momentum {
         st.last = v == 0 ? 0 : w == 0 ? st.before : v / w * 100;
         p.Write(0, p.X(i), st.last);
     }
+    // Step's formula with the two last values in registers.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        const std::int32_t period = st.period;
+        std::int32_t i = first;
+        for (; i < end && i <= period; ++i) // up to the first value written
+            Step(p, i);
+        if (i >= end)
+            return true;
+        const double* v = p.Vals(i - period);
+        const std::int32_t base = i - period;
+        double last = st.last;
+        double before = st.before;
+        p.Bulk(0, i, end, [&](std::int32_t a) {
+            before = last;
+            const double now = v[a - base];
+            const double then = v[a - period - base];
+            last = now == 0 ? 0 : then == 0 ? before : now / then * 100;
+            return last;
+        });
+        st.last = last;
+        st.before = before;
+        st.c.count = end;
+        return true;
+    }
     static bool Finite(const State&) { return true; }
 };
 
@@ -79,6 +104,27 @@ template <bool kVolume> struct RateOfChange {
         const double o = p.V(i - st.period);
         const double v = p.V(i);
         p.Write(0, p.X(i), st.method == 1 ? PercentChange(o, v) : PointChange(o, v));
+    }
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        const std::int32_t period = st.period;
+        std::int32_t i = first;
+        for (; i < end && i < period; ++i) // warm-up: nothing written
+            Step(p, i);
+        if (i >= end)
+            return true;
+        const double* v = p.Vals(i - period);
+        const std::int32_t base = i - period;
+        if (st.method == 1)
+            p.Bulk(0, i, end, [&](std::int32_t a) {
+                return PercentChange(v[a - period - base], v[a - base]);
+            });
+        else
+            p.Bulk(0, i, end, [&](std::int32_t a) {
+                return PointChange(v[a - period - base], v[a - base]);
+            });
+        st.c.count = end;
+        return true;
     }
     static bool Finite(const State&) { return true; }
 };

@@ -38,6 +38,65 @@ struct MovingAverage {
         p.Write(0, p.X(i), a);
     }
 
+    // The warm-up through Step, then the steady state in one loop per kind with its
+    // sums in registers; the arithmetic is Step's, so are the results.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        TMediaMobile& ma = st.ma;
+        if (ma.kind != kMaSimple && ma.kind != kMaWeighted && ma.kind != kMaExponential)
+            return false;
+        // From point n on every point is written and the windowed kinds drop the point
+        // leaving the window.
+        const std::int32_t steady = ma.n;
+        std::int32_t i = first;
+        for (; i < end && i < steady; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        // The earliest point the loop reads: the one leaving the window (not for the
+        // exponential kind, which keeps no window).
+        const std::int32_t base = ma.kind == kMaExponential ? i : i - ma.n;
+        const double* v = p.Vals(base);
+        auto at = [v, base](std::int32_t j) { return v[j - base]; };
+        double last = st.last;
+        if (ma.kind == kMaSimple) {
+            double sum = ma.s;
+            const std::int32_t n = ma.n;
+            const double inv = TMediaMobile::Inverse(n);
+            p.Bulk(0, i, end, [&](std::int32_t a) {
+                sum += at(a);
+                sum -= at(a - n);
+                return last = sum * inv;
+            });
+            ma.s = sum;
+        } else if (ma.kind == kMaWeighted) {
+            double sum = ma.s;
+            double weighted = ma.w;
+            const double n = ma.n;
+            const double d = ma.d;
+            const std::int32_t len = ma.n;
+            p.Bulk(0, i, end, [&](std::int32_t a) {
+                const double x = at(a);
+                weighted = weighted - sum + n * x;
+                sum = sum + x - at(a - len);
+                return last = weighted / d;
+            });
+            ma.s = sum;
+            ma.w = weighted;
+        } else {
+            double e = ma.e;
+            const double k = EmaFactor(ma.n);
+            p.Bulk(0, i, end, [&](std::int32_t a) {
+                e = at(a) * k + (1 - k) * e;
+                return last = e;
+            });
+            ma.e = e;
+        }
+        st.last = last;
+        st.c.count = end;
+        return true;
+    }
+
     static bool Finite(const State& st) { return st.ma.Finite(); }
 };
 

@@ -59,12 +59,15 @@ struct Rsi {
             st.up = (st.up + u) / (n - 1);
             st.down = (st.down + d) / (n - 1);
         } else {
-            st.up = ((n - 1) * st.up + u) / n;
-            st.down = ((n - 1) * st.down + d) / n;
+            // Times 1/N rather than divided by N: a division on the chain of averages would
+            // set the pace of the whole pass.
+            const double inv = 1 / n;
+            st.up = ((n - 1) * st.up + u) * inv;
+            st.down = ((n - 1) * st.down + d) * inv;
         }
         double rsi = 0;
-        if (!IsZero(st.up))
-            rsi = IsZero(st.down) ? 100 : 100 - 100 / (st.up / st.down + 1);
+        if (!IsZero(st.up)) // 100 - 100 / (U / W + 1), with one division
+            rsi = IsZero(st.down) ? 100 : 100 * st.up / (st.up + st.down);
         p.Write(0, p.X(i), rsi);
     }
 

@@ -11,7 +11,9 @@
  *  - dates are OLE day numbers (days since 1899-12-30, time of day as the fraction);
  *  - no exception crosses the boundary in either direction;
  *  - a library exports VelqStudyAbiVersion(); the host calls it before anything else and
- *    refuses the library unless it returns VELQ_STUDY_ABI_VERSION.
+ *    refuses the library unless it returns a version from VELQ_STUDY_ABI_OLDEST to
+ *    VELQ_STUDY_ABI_VERSION. Versions only append slots to the callback table, so a
+ *    library built for an older version runs unchanged.
  */
 #ifndef VELQ_STUDY_ABI_H
 #define VELQ_STUDY_ABI_H
@@ -30,7 +32,10 @@ extern "C" {
 #define VELQ_CALL
 #define VELQ_EXPORT __attribute__((visibility("default")))
 
-#define VELQ_STUDY_ABI_VERSION 1u
+/* 1: the 40 classic slots and the two bulk slots (40, 41).
+ * 2: zero-copy series access (slots 42-44). */
+#define VELQ_STUDY_ABI_VERSION 2u
+#define VELQ_STUDY_ABI_OLDEST 1u
 
 /* ------------------------------------------------------------------------------------ */
 /* Handles and opaque references                                                        */
@@ -328,6 +333,57 @@ typedef int32_t(VELQ_CALL* VelqGetValuesFn)(VelqHostContext*, VelqStudyHandle, i
                                             double* out);
 typedef int32_t(VELQ_CALL* VelqAddXYValuesFn)(VelqHostContext*, VelqStudyHandle, int32_t slot,
                                               const double* x, const double* y, int32_t count);
+/* Zero-copy access (slots 42-44, version 2).
+ *
+ * GetSeriesView gives a read-only view of one field of a series: the value of point i is
+ * data[i * stride]. The view stays valid until the entry point returns or a callback
+ * changes that series, whichever comes first; generation changes whenever the series
+ * does, so a study that compares generations can tell a view that went stale. Returns
+ * count, or -1 (view untouched) when the field has no stored column (then GetValues
+ * still answers).
+ *
+ * OpenSeriesWindow gives writable storage for points from .. to - 1 of one of the
+ * study's own line series (line, volume, area or horizontal-bar kind): x[k] and y[k] are
+ * point from + k. from may be below the series' count (those points are replaced);
+ * until the commit the series reads as having from points. Returns to - from, or -1.
+ *
+ * CommitSeriesWindow makes the first count points of the window the series' points
+ * from .. from + count - 1 (the series then has from + count points). It is refused,
+ * and the series left exactly as before the window was opened, when the generation is
+ * not the window's, count is outside 0 .. to - from, a value is not finite, or the
+ * cells just past the window were written. A window not committed by the time the
+ * entry point returns, or when another callback changes that series, is dropped the
+ * same way. Returns count, or -1. */
+typedef struct VelqSeriesView {
+    const double* data;
+    int32_t stride; /* in doubles */
+    int32_t count;
+    uint32_t generation;
+    uint32_t reserved;
+} VelqSeriesView;
+
+typedef struct VelqWriteWindow {
+    double* x;
+    double* y;
+    int32_t from;
+    int32_t to;
+    uint32_t generation;
+    uint32_t reserved;
+} VelqWriteWindow;
+
+VELQ_ABI_ASSERT(sizeof(VelqSeriesView) == 24, "view size");
+VELQ_ABI_ASSERT(offsetof(VelqSeriesView, generation) == 16, "view generation");
+VELQ_ABI_ASSERT(sizeof(VelqWriteWindow) == 32, "window size");
+VELQ_ABI_ASSERT(offsetof(VelqWriteWindow, generation) == 24, "window generation");
+
+typedef int32_t(VELQ_CALL* VelqGetSeriesViewFn)(VelqHostContext*, VelqStudyHandle, int32_t slot,
+                                                const char* field, VelqSeriesView* view);
+typedef int32_t(VELQ_CALL* VelqOpenSeriesWindowFn)(VelqHostContext*, VelqStudyHandle,
+                                                   int32_t slot, int32_t from, int32_t to,
+                                                   VelqWriteWindow* window);
+typedef int32_t(VELQ_CALL* VelqCommitSeriesWindowFn)(VelqHostContext*, VelqStudyHandle,
+                                                     int32_t slot, uint32_t generation,
+                                                     int32_t count);
 
 #define VELQ_SLOT(type, name)                                                                      \
     struct {                                                                                       \
@@ -383,11 +439,17 @@ struct TStudioCallbacks {
     VELQ_SLOT(VelqSetCombineAxisFn, SetCombineAxis);               /* 39 */
     VELQ_SLOT(VelqGetValuesFn, GetValues);                         /* 40 */
     VELQ_SLOT(VelqAddXYValuesFn, AddXYValues);                     /* 41 */
+    VELQ_SLOT(VelqGetSeriesViewFn, GetSeriesView);                 /* 42 */
+    VELQ_SLOT(VelqOpenSeriesWindowFn, OpenSeriesWindow);           /* 43 */
+    VELQ_SLOT(VelqCommitSeriesWindowFn, CommitSeriesWindow);       /* 44 */
 };
 
 #undef VELQ_SLOT
 
-#define VELQ_CALLBACK_SLOTS 42u
+#define VELQ_CALLBACK_SLOTS 45u
+/* Slot counts of the earlier versions: a study checks SlotCount against these. */
+#define VELQ_CALLBACK_SLOTS_V1 42u
+#define VELQ_CALLBACK_SLOTS_V2 45u
 #define VELQ_CALLBACK_HEADER 8u
 #define VELQ_CALLBACK_SLOT_SIZE (2u * sizeof(void*))
 /* Offset of slot n in the table. */
@@ -443,6 +505,11 @@ VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, GetStudioPosName) == VELQ_CALLBACK_OF
 VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, SetCombineAxis) == VELQ_CALLBACK_OFFSET(39), "slot 39");
 VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, GetValues) == VELQ_CALLBACK_OFFSET(40), "slot 40");
 VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, AddXYValues) == VELQ_CALLBACK_OFFSET(41), "slot 41");
+VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, GetSeriesView) == VELQ_CALLBACK_OFFSET(42), "slot 42");
+VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, OpenSeriesWindow) == VELQ_CALLBACK_OFFSET(43),
+                "slot 43");
+VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, CommitSeriesWindow) == VELQ_CALLBACK_OFFSET(44),
+                "slot 44");
 VELQ_ABI_ASSERT(sizeof(TStudioCallbacks) == VELQ_CALLBACK_OFFSET(VELQ_CALLBACK_SLOTS),
                 "table size");
 

@@ -1,7 +1,8 @@
 // Chart frames and history answers. A full repaint of a 3-pane chart with 10 studies at
-// 1,000,000 bars is set beside the same chart at 1,000 bars (goal: ratio at most 2, as a
-// frame should cost about the plot's width); a crosshair move beside a full repaint; and
-// history answer lines parsed and merged per second.
+// 1,000,000 bars is set beside the same chart at 1,000 bars (goal: ratio at most 1.5, as a
+// frame should cost about the plot's width); a crosshair move beside a full repaint (goal:
+// below 0.01); and history answer lines parsed and merged per second. Both real and CPU
+// times are printed: on a shared machine the CPU ratio is the steadier one.
 #include "charts/history/chart_histories.h"
 #include "charts/model/chart_builder.h"
 #include "charts/studies/studio_manager.h"
@@ -170,27 +171,36 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+            {
                 ms_[r.benchmark_name()] =
                     r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+                cpu_ms_[r.benchmark_name()] =
+                    r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto get = [this](const char* name) {
-            auto it = ms_.find(name);
-            return it == ms_.end() ? std::nan("") : it->second;
-        };
-        const double big = get("full_repaint/1000000/real_time"),
-                     small = get("full_repaint/1000/real_time");
-        const double cross = get("crosshair_move/1000000/real_time");
-        std::printf("\nfull repaint, 1,000,000 bars: %.3f ms; 1,000 bars: %.3f ms; ratio %.2f "
-                    "(goal <= 2)\n",
-                    big, small, big / small);
-        std::printf("crosshair move / full repaint at 1,000,000 bars: %.3f ms / %.3f ms = %.3f\n",
-                    cross, big, cross / big);
+        for (const auto* times : {&ms_, &cpu_ms_}) {
+            auto get = [times](const char* name) {
+                auto it = times->find(name);
+                return it == times->end() ? std::nan("") : it->second;
+            };
+            const char* kind = times == &ms_ ? "real" : "CPU";
+            const double big = get("full_repaint/1000000/real_time"),
+                         small = get("full_repaint/1000/real_time");
+            const double cross = get("crosshair_move/1000000/real_time");
+            std::printf("\n%s: full repaint, 1,000,000 bars: %.3f ms; 1,000 bars: %.3f ms; "
+                        "ratio %.2f (goal <= 1.5)\n",
+                        kind, big, small, big / small);
+            std::printf("%s: crosshair move / full repaint at 1,000,000 bars: %.3f ms / %.3f ms = "
+                        "%.3f (goal < 0.01)\n",
+                        kind, cross, big, cross / big);
+        }
     }
 
 private:
     std::map<std::string, double> ms_;
+    std::map<std::string, double> cpu_ms_;
 };
 
 } // namespace

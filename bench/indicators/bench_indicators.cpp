@@ -1,6 +1,10 @@
 // Nanoseconds per point of a full pass (Reset + CalcMany) of each study over 1,000,000
 // bars, through the real host and plug-in, beside Tulip Indicators on the same data in the
-// same run. The table at the end gives CPU-time ratios (goal: at most 1.5).
+// same run; the time of one live tick (the last bar changed, LastReCalc) on the same
+// history; and the host's own cost of a reload (a new history handed to the price and
+// volume studies, with the series the chart draws, no indicator). The table at the end
+// gives CPU-time ratios (goal: at most 1.2, 1.0 for the averages, momentum and rate of
+// change); a tick is set beside Tulip's full pass, which is what it would need for one.
 #include "charts/studies/study_host.h"
 
 extern "C" {
@@ -163,6 +167,60 @@ void Ours(benchmark::State& state, const Case* c) {
     state.SetItemsProcessed(state.iterations() * kBars);
 }
 
+// One live tick: the last bar's close moves, the price study and the study recompute
+// incrementally (LastReCalc). The close alternates so that every tick is a change.
+void Tick(benchmark::State& state, const Case* c) {
+    StudyHost host(Types());
+    HostedStudy* price = host.AddStudy("SEC");
+    HostedStudy* volume = host.AddStudy("VOL");
+    HostedStudy* study = host.AddStudy(c->code);
+    if (!price || !volume || !study) {
+        state.SkipWithError("study types missing");
+        return;
+    }
+    for (const auto& [name, value] : c->params)
+        host.SetParam(*study, name, value);
+    host.LinkInput(*study, "BaseDati", c->volume_input ? "VOL1_Volume_1" : "SEC1_Line_1",
+                   c->volume_input ? 9 : 1);
+    SecurityData d;
+    for (const Bar& b : Bars().bars)
+        d.Append(b);
+    host.SetData(*volume, d);
+    host.SetData(*price, std::move(d));
+    host.RecalcSecurity(*price, kRecalcFull);
+    Bar last = Bars().bars.back();
+    int flip = 0;
+    for (auto _ : state) {
+        Bar b = last;
+        b.close *= (++flip & 1) ? 1.001 : 0.999;
+        b.average = b.close;
+        b.volume += flip & 1;
+        host.Data(*price)->ReplaceLast(b);
+        host.Data(*volume)->ReplaceLast(b);
+        host.Recalc(*price, kRecalcLive);
+        host.Recalc(*volume, kRecalcLive);
+        host.Recalc(*study, kRecalcLive);
+    }
+}
+
+// The host's side of a reload: the new history replaces the old one in the price and
+// volume studies and their drawn series follow; no indicator runs.
+void Reload(benchmark::State& state) {
+    StudyHost host(Types());
+    HostedStudy* price = host.AddStudy("SEC");
+    HostedStudy* volume = host.AddStudy("VOL");
+    SecurityData d;
+    for (const Bar& b : Bars().bars)
+        d.Append(b);
+    for (auto _ : state) {
+        host.SetData(*volume, d);
+        host.SetData(*price, d);
+        host.Recalc(*volume, kRecalcFull);
+        host.Recalc(*price, kRecalcFull);
+    }
+    state.SetItemsProcessed(state.iterations() * kBars);
+}
+
 void Tulip(benchmark::State& state, const Case* c) {
     const ti_indicator_info* info = ti_find_indicator(c->tulip);
     const Data& d = Bars();
@@ -199,19 +257,35 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-24s %14s %14s %8s\n", "study (1,000,000 bars)", "ours ns/pt",
-                    "Tulip ns/pt", "ratio");
+        std::printf("\n%-24s %11s %11s %7s %12s %10s\n", "study (1,000,000 bars)",
+                    "CalcMany", "Tulip", "ratio", "tick us", "tick/Tulip");
+        std::printf("%-24s %11s %11s %7s %12s %10s\n", "", "ns/pt", "ns/pt", "", "", "");
         for (const Case& c : Cases()) {
             const auto ours = ns_per_point_.find(std::string("ours/") + c.label);
             const auto tulip = ns_per_point_.find(std::string("tulip/") + c.label);
+            const auto tick = ns_per_point_.find(std::string("tick/") + c.label);
             if (ours == ns_per_point_.end())
                 continue;
+            // A tick's time per run (the table keeps ns per point of the history).
+            const double tick_us = tick == ns_per_point_.end() ? -1 : tick->second * kBars / 1e3;
+            char tick_text[32] = "-";
+            char tick_ratio[32] = "-";
+            if (tick_us >= 0)
+                std::snprintf(tick_text, sizeof tick_text, "%.2f", tick_us);
+            if (tick_us >= 0 && tulip != ns_per_point_.end())
+                std::snprintf(tick_ratio, sizeof tick_ratio, "%.6f",
+                              tick_us * 1e3 / (tulip->second * kBars));
             if (tulip == ns_per_point_.end())
-                std::printf("%-24s %14.2f %14s %8s\n", c.label, ours->second, "-", "-");
+                std::printf("%-24s %11.2f %11s %7s %12s %10s\n", c.label, ours->second, "-", "-",
+                            tick_text, tick_ratio);
             else
-                std::printf("%-24s %14.2f %14.2f %8.2f\n", c.label, ours->second, tulip->second,
-                            ours->second / tulip->second);
+                std::printf("%-24s %11.2f %11.2f %7.2f %12s %10s\n", c.label, ours->second,
+                            tulip->second, ours->second / tulip->second, tick_text, tick_ratio);
         }
+        const auto reload = ns_per_point_.find("host/reload");
+        if (reload != ns_per_point_.end())
+            std::printf("\nreload, host side (price + volume studies): %.2f ns per bar, %.1f ms\n",
+                        reload->second, reload->second * kBars / 1e6);
     }
 
 private:
@@ -227,7 +301,10 @@ int main(int argc, char** argv) {
         if (c.tulip)
             benchmark::RegisterBenchmark((std::string("tulip/") + c.label).c_str(), Tulip, &c)
                 ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("tick/") + c.label).c_str(), Tick, &c)
+            ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("host/reload", Reload)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -53,8 +53,8 @@ struct Run {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const char* const kCodes[] = {"MMO", "BOL", "MAC", "P_O", "V_O", "DPO",
-                                         "TRI", "LRL", "SL",  "TD",  "SEC"};
+    static const char* const kCodes[] = {"MMO", "BOL", "MAC", "P_O", "V_O", "DPO", "TRI",
+                                         "LRL", "SL",  "TD",  "SEC", "MOM", "ROC", "VOC"};
     if (size < 3)
         return 0;
     const char* code = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];

@@ -322,5 +322,22 @@ TEST(HistoryRecords, StampsFallBackAndZeroTimesAreSkipped) {
     EXPECT_EQ(n, 2); // the trailing incomplete record is dropped; "junk" reads as offset 0
 }
 
+TEST(DataSet, BarByBarGrowthIsAmortised) {
+    // A long history built one bar at a time must not copy everything every few bars.
+    TMyDataSet set;
+    std::size_t moves = 0;
+    const double* where = nullptr;
+    for (int i = 0; i < 300000; ++i) {
+        ASSERT_TRUE(set.AppendBar(Bar{45000.0 + i, 1, 2, 0.5, 1.5, 10, 1.2}));
+        if (set.X.data() != where) {
+            where = set.X.data();
+            ++moves;
+        }
+    }
+    EXPECT_LE(moves, 20u);
+    EXPECT_EQ(set.Count(), 300000u);
+    EXPECT_EQ(set.X.capacity() % TMyDataSet::kGrowStep, 0u);
+}
+
 } // namespace
 } // namespace velq

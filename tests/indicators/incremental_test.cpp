@@ -266,8 +266,11 @@ TEST(Incremental, NonFiniteValueDoesNotStick) {
     Bar next = test::RandomBars(21, 9).back();
     Bar wild = next;
     wild.close = 1.5e308;
+    const std::size_t shown = s->lines[0].series->Count();
     run.Append(wild);
-    EXPECT_FALSE(std::isfinite(s->lines[0].series->y.back()));
+    // The overflowed average is not put on the line (the host would refuse it).
+    EXPECT_EQ(s->lines[0].series->Count(), shown);
+    EXPECT_TRUE(std::isfinite(s->lines[0].series->y.back()));
     bars.push_back(next);
     run.ReplaceLast(next);
     EXPECT_TRUE(std::isfinite(s->lines[0].series->y.back()));
@@ -275,6 +278,50 @@ TEST(Incremental, NonFiniteValueDoesNotStick) {
     HostedStudy* f = fresh.Add("MMO", {{"Periodo", "3"}}, 5);
     fresh.Load(bars);
     ExpectSameLines(*s, *f);
+}
+
+TEST(Incremental, LongHistoriesAcrossWriteWindows) {
+    // Lines are written in windows of a few thousand points: a history of 20,000 bars
+    // computed at once, and the same computed in two passes split elsewhere, must agree,
+    // and the simple average must be the plain mean of its window everywhere.
+    const std::vector<Bar> bars = test::RandomBars(20000, 5);
+    const std::vector<std::pair<std::string, Params>> studies = {
+        {"MMO", {{"Periodo", "20"}}},
+        {"MMO", {{"Periodo", "20"}, {"TipoMediaMobile", "1"}}},
+        {"MMO", {{"Periodo", "20"}, {"TipoMediaMobile", "3"}}},
+        {"MOM", {{"Periodo", "12"}}},
+        {"ROC", {{"Periodo", "12"}, {"Metodo", "1"}}},
+        {"RSI", {{"Periodo", "14"}}},
+        {"BOL", {{"Periodo", "20"}}},
+    };
+    for (const auto& [code, params] : studies) {
+        SCOPED_TRACE(code + (params.size() > 1 ? " " + params[1].second : std::string()));
+        StudyRunner whole;
+        HostedStudy* a = whole.Add(code, params);
+        whole.Load(bars);
+        StudyRunner split;
+        HostedStudy* b = split.Add(code, params);
+        split.Load(std::vector<Bar>(bars.begin(), bars.begin() + 12345));
+        for (std::size_t i = 12345; i < bars.size(); ++i) {
+            split.Host().Data(split.Price())->Append(bars[i]);
+            split.Host().Data(*split.Host().FindStudy("VOL1"))->Append(bars[i]);
+        }
+        split.Live();
+        EXPECT_TRUE(whole.Host().Messages().empty());
+        ExpectSameLines(*a, *b);
+    }
+    StudyRunner run;
+    HostedStudy* sma = run.Add("MMO", {{"Periodo", "20"}});
+    run.Load(bars);
+    const HostSeries& line = *sma->lines[0].series;
+    ASSERT_EQ(line.Count(), bars.size() - 19);
+    for (std::size_t k = 0; k < line.Count(); k += 997) {
+        double sum = 0;
+        for (std::size_t j = k; j < k + 20; ++j)
+            sum += bars[j].average;
+        EXPECT_TRUE(test::Near(line.y[k], sum / 20)) << k;
+        EXPECT_EQ(line.x[k], bars[k + 19].time);
+    }
 }
 
 } // namespace

@@ -7,7 +7,11 @@ namespace velq {
 void TMyDataSet::Reserve(std::size_t n) {
     if (n <= X.capacity())
         return;
-    const std::size_t cap = (n + kGrowStep - 1) / kGrowStep * kGrowStep;
+    // Geometric growth: a history built one bar at a time (a load, live appends) copies
+    // each bar a bounded number of times, where a fixed step copied the whole history
+    // every kGrowStep bars.
+    const std::size_t wanted = std::max(n, std::min(X.capacity() * 2, kMaxBars));
+    const std::size_t cap = (wanted + kGrowStep - 1) / kGrowStep * kGrowStep;
     for (auto* col : {&X, &XIndex, &O, &H, &L, &C, &Y, &V})
         col->reserve(cap);
 }

@@ -16,7 +16,7 @@ class TMyDataSet {
 public:
     // Upper bound on bars of one history: an answer cannot grow memory without limit.
     static constexpr std::size_t kMaxBars = 8'000'000;
-    static constexpr std::size_t kGrowStep = 1024;
+    static constexpr std::size_t kGrowStep = 1024; // capacities are multiples of it
 
     std::string Code;
     std::string Description;

@@ -35,6 +35,7 @@ char FieldLetter(Field field) {
 }
 
 void SecurityData::Append(const Bar& bar) {
+    ++generation_;
     x_.push_back(bar.time);
     y_.push_back(bar.average);
     o_.push_back(bar.open);
@@ -50,7 +51,33 @@ void SecurityData::Append(const Bar& bar) {
     dirty_from_ = std::min(dirty_from_, x_.size() - 1);
 }
 
+void SecurityData::AppendColumns(const Columns& columns, std::size_t from, std::size_t to) {
+    if (to <= from)
+        return;
+    ++generation_;
+    const std::size_t before = x_.size();
+    const auto add = [from, to](std::vector<double>& column, const double* values) {
+        column.insert(column.end(), values + from, values + to);
+    };
+    add(x_, columns.time);
+    add(y_, columns.average);
+    add(o_, columns.open);
+    add(h_, columns.high);
+    add(l_, columns.low);
+    add(c_, columns.close);
+    add(v_, columns.volume);
+    static constexpr Field kOverridable[] = {Field::Y, Field::O, Field::H, Field::L, Field::C};
+    for (Field f : kOverridable)
+        if (auto& column = overrides_[OverrideIndex(f)]) {
+            const auto& raw = Column(f);
+            column->insert(column->end(), raw.begin() + static_cast<std::ptrdiff_t>(before),
+                           raw.end());
+        }
+    dirty_from_ = std::min(dirty_from_, before);
+}
+
 bool SecurityData::ReplaceLast(const Bar& bar) {
+    ++generation_;
     if (x_.empty())
         return false;
     const std::size_t i = x_.size() - 1;
@@ -121,6 +148,7 @@ bool SecurityData::SetOverride(Field field, std::size_t index, double value) {
     const int k = OverrideIndex(field);
     if (k < 0 || index >= x_.size())
         return false;
+    ++generation_;
     auto& column = overrides_[k];
     if (!column)
         column = Column(field);
@@ -132,6 +160,7 @@ bool SecurityData::SetOverride(Field field, std::size_t index, double value) {
 }
 
 void SecurityData::ClearOverrides() {
+    ++generation_;
     for (auto& column : overrides_)
         column.reset();
     lowest_override_ = 1.7e308;

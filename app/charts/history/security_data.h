@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ public:
 
     std::size_t Count() const { return x_.size(); }
     void Append(const Bar& bar);
+    // Appends points from .. to - 1 of whole columns (a history's) in block copies.
+    struct Columns {
+        const double *time, *open, *high, *low, *close, *volume, *average;
+    };
+    void AppendColumns(const Columns& columns, std::size_t from, std::size_t to);
     // Replaces the values of the last bar (a live tick); false when there is none.
     bool ReplaceLast(const Bar& bar);
     Bar BarAt(std::size_t index) const;
@@ -39,6 +45,8 @@ public:
     bool SetOverride(Field field, std::size_t index, double value);
     void ClearOverrides();
     double LowestOverride() const { return lowest_override_; }
+    // Changes whenever any column does (views handed to studies carry it).
+    std::uint32_t Generation() const { return generation_; }
     // Lowest index whose shown values changed since the last TakeDirtyFrom.
     std::size_t TakeDirtyFrom();
 
@@ -49,6 +57,7 @@ private:
     std::array<double, 5> override_last_{};
     double lowest_override_ = 1.7e308;
     std::size_t dirty_from_ = 0;
+    std::uint32_t generation_ = 1;
 };
 
 } // namespace velq

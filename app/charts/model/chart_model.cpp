@@ -170,6 +170,8 @@ void ChartModel::Refresh(const Entry& e) const {
         e.uniform = s.x[k] == s.x[0] + static_cast<double>(k);
     e.y.Update(s.y, from);
     if (e.spec.kind == SeriesKind::Candle || e.spec.kind == SeriesKind::OhlcBar) {
+        if (s.open.size() == n)
+            e.open.Update(s.open, from);
         if (s.high.size() == n)
             e.high.Update(s.high, from);
         if (s.low.size() == n)
@@ -332,22 +334,19 @@ std::vector<PixelColumn> ChartModel::Decimate(int i) const {
                                  s.x.begin() + static_cast<std::ptrdiff_t>(hi), boundary);
             end = static_cast<std::size_t>(it - s.x.begin()) - 1;
         }
-        if (level > 0) {
-            // Dense columns are kilobytes apart: ask for the end values of a column a few
-            // ahead now, so the memory latency overlaps the work of the columns between.
-            const std::size_t ahead = end + 16 * static_cast<std::size_t>(per_column);
-            if (ahead <= r.last) {
-                __builtin_prefetch(&s.y[ahead]);
-                if (ohlc)
-                    __builtin_prefetch(&s.open[ahead]);
-            }
-        }
         PixelColumn col;
         col.px = static_cast<int>(std::clamp(pxf, -1.0e6, 1.0e6));
         col.first_index = k;
         col.last_index = end;
-        col.first = ohlc ? s.open[k] : s.y[k];
-        col.last = s.y[end];
+        if (level > 0 && k % block == 0 && (end + 1) % block == 0 && (end + 1) / block <= blocks) {
+            // A column tiled on blocks: its end values come from the blocks' ends.
+            col.first = ohlc ? e.open.FirstOf(s.open, level, k / block)
+                             : e.y.FirstOf(s.y, level, k / block);
+            col.last = e.y.LastOf(s.y, level, end / block);
+        } else {
+            col.first = ohlc ? s.open[k] : s.y[k];
+            col.last = s.y[end];
+        }
         const RangeExtremes::Result m = extremes(k, end);
         col.min = m.min;
         col.max = m.max;

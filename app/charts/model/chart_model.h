@@ -119,8 +119,9 @@ public:
 private:
     struct Entry {
         ChartSeries spec;
-        // Extremes of y, and of high and low for candles; refreshed lazily.
-        mutable RangeExtremes y, high, low;
+        // Extremes (and block ends) of y, and of open, high and low for candles; refreshed
+        // lazily.
+        mutable RangeExtremes y, open, high, low;
         mutable std::size_t seen = 0;
         // x of point k is x[0] + k (the compact axis): columns are found by arithmetic.
         mutable bool uniform = false;

@@ -23,6 +23,8 @@ void RangeExtremes::Update(const std::vector<double>& values, std::size_t from) 
     std::size_t block = std::size_t{1} << kShift;
     const std::vector<double>* below_min = &values;
     const std::vector<double>* below_max = &values;
+    const std::vector<double>* below_first = &values;
+    const std::vector<double>* below_last = &values;
     std::size_t below_count = n;
     for (std::size_t level = 0; block <= n; ++level, block <<= kShift) {
         Level& l = levels_[level];
@@ -31,6 +33,8 @@ void RangeExtremes::Update(const std::vector<double>& values, std::size_t from) 
         const std::size_t first_block = std::min(from / block, l.min.size());
         l.min.resize(blocks);
         l.max.resize(blocks);
+        l.first.resize(blocks);
+        l.last.resize(blocks);
         const std::size_t per = std::size_t{1} << kShift; // children per block
         for (std::size_t b = first_block; b < blocks; ++b) {
             const std::size_t c0 = b * per;
@@ -42,9 +46,13 @@ void RangeExtremes::Update(const std::vector<double>& values, std::size_t from) 
             }
             l.min[b] = mn;
             l.max[b] = mx;
+            l.first[b] = (*below_first)[c0];
+            l.last[b] = (*below_last)[c1 - 1];
         }
         below_min = &l.min;
         below_max = &l.max;
+        below_first = &l.first;
+        below_last = &l.last;
         below_count = blocks;
     }
     // Levels whose blocks no longer fit (a shrunk column) are dropped.

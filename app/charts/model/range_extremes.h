@@ -31,12 +31,22 @@ public:
     // that tiles its pixel columns on block boundaries reads each block once.
     Result Blocks(const std::vector<double>& values, std::size_t level, std::size_t b0,
                   std::size_t b1) const;
+    // The first and the last value of block b of a level (level 0: the value itself). A
+    // level's ends are contiguous, so a frame that reads a column's end values there stays
+    // in cache where the values themselves lie kilobytes apart.
+    double FirstOf(const std::vector<double>& values, std::size_t level, std::size_t b) const {
+        return level == 0 ? values[b] : levels_[level - 1].first[b];
+    }
+    double LastOf(const std::vector<double>& values, std::size_t level, std::size_t b) const {
+        return level == 0 ? values[b] : levels_[level - 1].last[b];
+    }
 
 private:
     static constexpr std::size_t kShift = 2; // 4 values a block
     struct Level {
         std::size_t block = 0;
         std::vector<double> min, max;
+        std::vector<double> first, last; // each block's first and last value
     };
     std::vector<Level> levels_;
     std::size_t size_ = 0;

@@ -409,10 +409,11 @@ void TStudioManager::SyncData(TStudio& security, const TMyDataSet& set) {
     const bool incremental = data != nullptr && have > 0 && have <= n &&
                              data->Raw(Field::X, 0) == set.X[0] &&
                              data->Raw(Field::X, have - 1) == set.X[have - 1];
+    const SecurityData::Columns columns{set.X.data(), set.O.data(), set.H.data(), set.L.data(),
+                                        set.C.data(), set.V.data(), set.Y.data()};
     if (incremental) {
         data->ReplaceLast(set.At(have - 1));
-        for (std::size_t i = have; i < n; ++i)
-            data->Append(set.At(i));
+        data->AppendColumns(columns, have, n);
         return;
     }
     SecurityData fresh;
@@ -420,8 +421,7 @@ void TStudioManager::SyncData(TStudio& security, const TMyDataSet& set) {
     fresh.description = set.Description;
     if (set.RifPrec != 0)
         fresh.previous_reference = set.RifPrec;
-    for (std::size_t i = 0; i < n; ++i)
-        fresh.Append(set.At(i));
+    fresh.AppendColumns(columns, 0, n);
     host_.SetData(*security.Host, std::move(fresh));
 }
 

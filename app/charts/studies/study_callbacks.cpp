@@ -380,6 +380,7 @@ std::int32_t SetXYValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t sl
         NeedHandle(h);
         HostedStudy& study = Live(host, h);
         HostSeries& series = NeedSeries(host, study, slot);
+        series.BeforeChange();
         if (index < 0 || static_cast<std::size_t>(index) >= series.Count())
             return 0;
         series.x[index] = x;
@@ -393,6 +394,7 @@ std::int32_t SetLastYValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t
         NeedHandle(h);
         HostedStudy& study = Live(host, h);
         HostSeries& series = NeedSeries(host, study, slot);
+        series.BeforeChange();
         if (!series.Empty())
             series.y.back() = y;
         return 0;
@@ -413,6 +415,7 @@ void SetValuesSerie(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot, 
             return;
         }
         HostSeries& series = NeedSeries(host, study, slot);
+        series.BeforeChange();
         if (index < 0 || static_cast<std::size_t>(index) >= series.Count())
             return;
         series.x[index] = x;
@@ -650,6 +653,7 @@ std::int32_t AddXYValues(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t s
         HostSeries& series = NeedSeries(host, study, slot);
         if (count < 0 || series.Kind() == VELQ_LINE_POINT_FIGURE)
             Fail("internal error");
+        series.BeforeChange();
         const auto n = static_cast<std::size_t>(count);
         series.x.insert(series.x.end(), x, x + n);
         series.y.insert(series.y.end(), y, y + n);
@@ -657,6 +661,95 @@ std::int32_t AddXYValues(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t s
             series.open.insert(series.open.end(), y, y + n);
             series.high.insert(series.high.end(), y, y + n);
             series.low.insert(series.low.end(), y, y + n);
+        }
+        return count;
+    });
+}
+
+// ---- 42-44: zero-copy access ------------------------------------------------------
+
+std::int32_t GetSeriesView(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot,
+                           const char* field, VelqSeriesView* view) {
+    return Guarded<std::int32_t>(ctx, "GetSeriesView", -1, [&](StudyHost& host) {
+        NeedHandle(h);
+        if (field == nullptr)
+            Fail("NULL parameter (2)");
+        NeedPointer(view);
+        HostedStudy& study = Live(host, h);
+        const char* reason = "internal error";
+        SeriesColumn column;
+        if (!host.ColumnOf(study, slot, FieldFromLetter(field[0]), column, reason))
+            Fail(reason);
+        view->data = column.data;
+        view->stride = 1;
+        view->count = static_cast<std::int32_t>(column.count);
+        view->generation = column.generation;
+        view->reserved = 0;
+        return view->count;
+    });
+}
+
+// The study's own line series of a slot, for writing in place.
+HostSeries& NeedOwnLine(StudyHost& host, HostedStudy& study, std::int32_t slot) {
+    HostSeries& series = NeedSeries(host, study, slot);
+    const StudySlot& entry = study.slot_table[static_cast<std::size_t>(slot)];
+    if (entry.line < 0 || study.lines[static_cast<std::size_t>(entry.line)].mirror)
+        Fail("invalid seriesdata");
+    if (series.Kind() == VELQ_LINE_CANDLE || series.Kind() == VELQ_LINE_POINT_FIGURE)
+        Fail("invalid seriesdata");
+    return series;
+}
+
+std::int32_t OpenSeriesWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot,
+                              std::int32_t from, std::int32_t to, VelqWriteWindow* window) {
+    return Guarded<std::int32_t>(ctx, "OpenSeriesWindow", -1, [&](StudyHost& host) {
+        NeedHandle(h);
+        NeedPointer(window);
+        HostedStudy& study = Live(host, h);
+        HostSeries& series = NeedOwnLine(host, study, slot);
+        double* wx = nullptr;
+        double* wy = nullptr;
+        if (from < 0 || to < from ||
+            !series.OpenWindow(static_cast<std::size_t>(from), static_cast<std::size_t>(to), wx,
+                               wy))
+            Fail("invalid index");
+        window->x = wx;
+        window->y = wy;
+        window->from = from;
+        window->to = to;
+        window->generation = series.Generation();
+        window->reserved = 0;
+        return to - from;
+    });
+}
+
+const char* WindowFaultReason(WindowFault fault) {
+    switch (fault) {
+    case WindowFault::kNoWindow:
+    case WindowFault::kStale:
+        return "stale window";
+    case WindowFault::kBadCount:
+        return "invalid count";
+    case WindowFault::kNotFinite:
+        return "value not finite";
+    case WindowFault::kOverrun:
+        return "write past the window";
+    case WindowFault::kNone:
+        break;
+    }
+    return "internal error";
+}
+
+std::int32_t CommitSeriesWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot,
+                                std::uint32_t generation, std::int32_t count) {
+    return Guarded<std::int32_t>(ctx, "CommitSeriesWindow", -1, [&](StudyHost& host) {
+        NeedHandle(h);
+        HostedStudy& study = Live(host, h);
+        HostSeries& series = NeedOwnLine(host, study, slot);
+        const WindowFault fault = series.CommitWindow(generation, count);
+        if (fault != WindowFault::kNone) {
+            host.RecordRefusedWrite(study, series, fault);
+            Fail(WindowFaultReason(fault));
         }
         return count;
     });
@@ -713,6 +806,9 @@ void BindStudyCallbacks(StudyHost& host, TStudioCallbacks& t) {
     VELQ_BIND(SetCombineAxis);
     VELQ_BIND(GetValues);
     VELQ_BIND(AddXYValues);
+    VELQ_BIND(GetSeriesView);
+    VELQ_BIND(OpenSeriesWindow);
+    VELQ_BIND(CommitSeriesWindow);
 #undef VELQ_BIND
 }
 

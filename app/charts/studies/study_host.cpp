@@ -298,6 +298,7 @@ void StudyHost::SyncMirrors(HostedStudy& security) {
         if (!line.mirror)
             continue;
         HostSeries& s = *line.series;
+        s.BeforeChange();
         const std::size_t from = std::min({dirty, s.Count(), n});
         s.x.resize(from);
         s.y.resize(from);
@@ -309,14 +310,22 @@ void StudyHost::SyncMirrors(HostedStudy& security) {
         }
         const auto& value = d.EffectiveColumn(s.Kind() == VELQ_LINE_VOLUME ? Field::V : Field::C);
         s.Reserve(n);
-        for (std::size_t i = from; i < n; ++i) {
-            s.x.push_back(options_.time_is_date ? d.Raw(Field::X, i) : static_cast<double>(i));
-            s.y.push_back(value[i]);
-            if (candle) {
-                s.open.push_back(d.Effective(Field::O, i));
-                s.high.push_back(d.Effective(Field::H, i));
-                s.low.push_back(d.Effective(Field::L, i));
-            }
+        // Whole column ranges at once: a reload of a long history is a few block copies.
+        const auto tail = [from, n](const std::vector<double>& column, std::vector<double>& to) {
+            to.insert(to.end(), column.begin() + static_cast<std::ptrdiff_t>(from),
+                      column.begin() + static_cast<std::ptrdiff_t>(n));
+        };
+        if (options_.time_is_date) {
+            tail(d.Column(Field::X), s.x);
+        } else {
+            for (std::size_t i = from; i < n; ++i)
+                s.x.push_back(static_cast<double>(i));
+        }
+        tail(value, s.y);
+        if (candle) {
+            tail(d.EffectiveColumn(Field::O), s.open);
+            tail(d.EffectiveColumn(Field::H), s.high);
+            tail(d.EffectiveColumn(Field::L), s.low);
         }
     }
 }
@@ -351,6 +360,7 @@ void StudyHost::Recalc(HostedStudy& study, int mode) {
     }
     if (!study.lines.empty())
         RunSet(study, type.StudyProcs, nullptr, study.study_counter, study.study_refused, mode);
+    DropOpenWindows(study);
     if (study.IsSecurity())
         SyncMirrors(study);
     TakeSnapshot(study);
@@ -388,6 +398,7 @@ void StudyHost::RunSet(HostedStudy& study, const TCalcProcEvent& set, HostSeries
         chosen = set.LastReCalc;
     if (chosen)
         chosen(&table_, handle);
+    DropOpenWindows(study);
     counter = static_cast<int>(n);
 }
 
@@ -422,25 +433,20 @@ void StudyHost::TakeSnapshot(HostedStudy& study) {
     }
 }
 
-bool StudyHost::ReadValues(const HostedStudy& caller, int slot, Field field, std::int64_t first,
-                           std::int64_t count, double* out, const char*& reason) const {
-    if (first < 0 || count < 0) {
-        reason = "invalid index";
-        return false;
-    }
+bool StudyHost::ColumnOf(const HostedStudy& caller, int slot, Field field, SeriesColumn& column,
+                         const char*& reason) const {
     if (caller.IsSecurity()) {
         const SecurityData* d = caller.data.get();
-        if (d == nullptr || first + count > static_cast<std::int64_t>(d->Count())) {
+        if (d == nullptr) {
             reason = "invalid index";
             return false;
         }
         if (field == Field::X && !options_.time_is_date) {
-            for (std::int64_t i = 0; i < count; ++i)
-                out[i] = static_cast<double>(first + i);
-            return true;
+            reason = "no stored column";
+            return false;
         }
         // Its own reads see the raw columns: the percentage view is written from them.
-        std::copy_n(d->Column(field).data() + first, count, out);
+        column = {d->Column(field).data(), d->Count(), d->Generation()};
         return true;
     }
     const HostSeries* series = SlotSeries(caller, slot);
@@ -448,35 +454,74 @@ bool StudyHost::ReadValues(const HostedStudy& caller, int slot, Field field, std
         reason = "invalid seriesdata";
         return false;
     }
-    if (first + count > static_cast<std::int64_t>(series->Count())) {
-        reason = "invalid index";
-        return false;
-    }
     if (field == Field::X) {
-        std::copy_n(series->x.data() + first, count, out);
+        column = {series->x.data(), series->Count(), series->Generation()};
         return true;
     }
     const HostedStudy* owner = OwnerOf(series);
     if (owner && owner->IsSecurity() && owner->value_type != 5 && owner->data) {
         const SecurityData& d = *owner->data;
-        if (first + count > static_cast<std::int64_t>(d.Count())) {
+        column = {d.EffectiveColumn(field).data(), std::min(series->Count(), d.Count()),
+                  d.Generation() ^ (series->Generation() << 16)};
+        return true;
+    }
+    const std::vector<double>* values = &series->y;
+    if (series->Kind() == VELQ_LINE_CANDLE) {
+        if (field == Field::O)
+            values = &series->open;
+        else if (field == Field::H)
+            values = &series->high;
+        else if (field == Field::L)
+            values = &series->low;
+    }
+    column = {values->data(), series->Count(), series->Generation()};
+    return true;
+}
+
+bool StudyHost::ReadValues(const HostedStudy& caller, int slot, Field field, std::int64_t first,
+                           std::int64_t count, double* out, const char*& reason) const {
+    if (first < 0 || count < 0) {
+        reason = "invalid index";
+        return false;
+    }
+    if (caller.IsSecurity() && field == Field::X && !options_.time_is_date) {
+        if (!caller.data || first + count > static_cast<std::int64_t>(caller.data->Count())) {
             reason = "invalid index";
             return false;
         }
-        std::copy_n(d.EffectiveColumn(field).data() + first, count, out);
+        for (std::int64_t i = 0; i < count; ++i)
+            out[i] = static_cast<double>(first + i);
         return true;
     }
-    const std::vector<double>* column = &series->y;
-    if (series->Kind() == VELQ_LINE_CANDLE) {
-        if (field == Field::O)
-            column = &series->open;
-        else if (field == Field::H)
-            column = &series->high;
-        else if (field == Field::L)
-            column = &series->low;
+    SeriesColumn column;
+    if (!ColumnOf(caller, slot, field, column, reason))
+        return false;
+    if (first + count > static_cast<std::int64_t>(column.count)) {
+        reason = "invalid index";
+        return false;
     }
-    std::copy_n(column->data() + first, count, out);
+    std::copy_n(column.data + first, count, out);
     return true;
+}
+
+void StudyHost::RecordRefusedWrite(const HostedStudy& study, const HostSeries& series,
+                                   WindowFault fault) {
+    const char* what = "finestra di scrittura non piu' valida";
+    if (fault == WindowFault::kBadCount)
+        what = "numero di punti fuori dalla finestra di scrittura";
+    else if (fault == WindowFault::kNotFinite)
+        what = "valori non numerici o infiniti";
+    else if (fault == WindowFault::kOverrun)
+        what = "scrittura oltre la fine della finestra";
+    RecordMessage(study, "Valori di " + series.Name() + " rifiutati: " + what);
+}
+
+void StudyHost::DropOpenWindows(HostedStudy& study) {
+    for (StudyLine& line : study.lines)
+        if (line.series->DropWindow()) {
+            RecordError("CommitSeriesWindow", "window not committed");
+            RecordRefusedWrite(study, *line.series, WindowFault::kNoWindow);
+        }
 }
 
 bool StudyHost::DependsOn(const HostedStudy& study,

@@ -79,6 +79,13 @@ struct HostedStudy {
     StudyLine* FindLine(std::string_view line_name);
 };
 
+// A stored column a study may read in place: values of points 0 .. count - 1.
+struct SeriesColumn {
+    const double* data = nullptr;
+    std::size_t count = 0;
+    std::uint32_t generation = 0;
+};
+
 struct StudyHostOptions {
     // true: X of a security point is its date; false: its point number (compact axis).
     bool time_is_date = true;
@@ -138,6 +145,12 @@ public:
     void RecordMessage(const HostedStudy& study, std::string_view text);
     bool ReadValues(const HostedStudy& caller, int slot, Field field, std::int64_t first,
                     std::int64_t count, double* out, const char*& reason) const;
+    // The column behind ReadValues for a slot and field; false (with the reason) when
+    // there is none: a bad slot, or the point numbers of the compact axis.
+    bool ColumnOf(const HostedStudy& caller, int slot, Field field, SeriesColumn& column,
+                  const char*& reason) const;
+    // A write window refused: one message for the study, the series untouched.
+    void RecordRefusedWrite(const HostedStudy& study, const HostSeries& series, WindowFault fault);
     HostSeries* SlotSeries(const HostedStudy& study, int slot) const;
     void SyncMirrors(HostedStudy& security);
     bool Activate(HostedStudy& study);
@@ -150,6 +163,8 @@ private:
     void RunSet(HostedStudy& study, const TCalcProcEvent& set, HostSeries* input, int& counter,
                 bool& refused, int mode);
     void TakeSnapshot(HostedStudy& study);
+    // A window still open when an entry point returns is dropped, with a message.
+    void DropOpenWindows(HostedStudy& study);
     bool DependsOn(const HostedStudy& study, const std::vector<const HostedStudy*>& sources) const;
     void Destroy(HostedStudy* study);
     std::string FreshName(std::string_view code) const;

@@ -4,10 +4,116 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace velq {
 
+bool HostSeries::BeforeChange() {
+    ++generation_;
+    return DropWindow();
+}
+
+namespace {
+
+// A NaN with a payload of its own: no arithmetic produces it, so a changed guard cell
+// means a study wrote past its window.
+constexpr std::uint64_t kGuardBits = 0x7FF4'5645'4C51'4755ull;
+
+double GuardValue() {
+    double v;
+    std::memcpy(&v, &kGuardBits, sizeof v);
+    return v;
+}
+
+bool IsGuard(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits == kGuardBits;
+}
+
+// True when every value is finite; branch-free so that it streams.
+bool AllFinite(const double* v, std::size_t n) {
+    constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000ull;
+    std::uint64_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v[i], sizeof bits);
+        bad |= static_cast<std::uint64_t>((bits & kExponent) == kExponent);
+    }
+    return bad == 0;
+}
+
+} // namespace
+
+bool HostSeries::OpenWindow(std::size_t from, std::size_t to, double*& wx, double*& wy) {
+    BeforeChange();
+    const std::size_t count = x.size();
+    if (from > count || to < from || to - from > kMaxWindow)
+        return false;
+    Window w;
+    w.from = from;
+    w.to = to;
+    w.saved_x.assign(x.begin() + static_cast<std::ptrdiff_t>(from), x.end());
+    w.saved_y.assign(y.begin() + static_cast<std::ptrdiff_t>(from), y.end());
+    x.resize(to + kWindowGuard);
+    y.resize(to + kWindowGuard);
+    for (std::size_t i = to; i < to + kWindowGuard; ++i)
+        x[i] = y[i] = GuardValue();
+    w.generation = generation_;
+    window_ = std::move(w);
+    wx = x.data() + from;
+    wy = y.data() + from;
+    return true;
+}
+
+WindowFault HostSeries::CommitWindow(std::uint32_t generation, std::int64_t count) {
+    if (!window_)
+        return WindowFault::kNoWindow;
+    const Window& w = *window_;
+    WindowFault fault = WindowFault::kNone;
+    if (generation != w.generation)
+        fault = WindowFault::kStale;
+    else if (count < 0 || static_cast<std::size_t>(count) > w.to - w.from)
+        fault = WindowFault::kBadCount;
+    else {
+        for (std::size_t i = w.to; i < w.to + kWindowGuard; ++i)
+            if (!IsGuard(x[i]) || !IsGuard(y[i]))
+                fault = WindowFault::kOverrun;
+        const auto n = static_cast<std::size_t>(count);
+        if (fault == WindowFault::kNone &&
+            (!AllFinite(x.data() + w.from, n) || !AllFinite(y.data() + w.from, n)))
+            fault = WindowFault::kNotFinite;
+    }
+    if (fault != WindowFault::kNone) {
+        Restore();
+        return fault;
+    }
+    x.resize(w.from + static_cast<std::size_t>(count));
+    y.resize(x.size());
+    window_.reset();
+    ++generation_;
+    return WindowFault::kNone;
+}
+
+bool HostSeries::DropWindow() {
+    if (!window_)
+        return false;
+    Restore();
+    return true;
+}
+
+void HostSeries::Restore() {
+    Window& w = *window_;
+    x.resize(w.from);
+    y.resize(w.from);
+    x.insert(x.end(), w.saved_x.begin(), w.saved_x.end());
+    y.insert(y.end(), w.saved_y.begin(), w.saved_y.end());
+    window_.reset();
+    ++generation_;
+}
+
 void HostSeries::Clear() {
+    BeforeChange();
     x.clear();
     y.clear();
     open.clear();
@@ -17,6 +123,7 @@ void HostSeries::Clear() {
 }
 
 void HostSeries::Reserve(std::size_t n) {
+    BeforeChange(); // may move the storage
     x.reserve(n);
     y.reserve(n);
     if (kind_ == VELQ_LINE_CANDLE) {
@@ -27,6 +134,7 @@ void HostSeries::Reserve(std::size_t n) {
 }
 
 void HostSeries::Append(double px, double py) {
+    BeforeChange();
     x.push_back(px);
     y.push_back(py);
     if (kind_ == VELQ_LINE_CANDLE) {
@@ -37,6 +145,7 @@ void HostSeries::Append(double px, double py) {
 }
 
 void HostSeries::AddColumn(double date, double price, std::int32_t boxes) {
+    BeforeChange();
     PointFigureColumn column;
     column.price = price;
     column.date = date;
@@ -67,11 +176,13 @@ static std::int32_t SaturatedSum(std::int32_t a, std::int32_t b) {
 }
 
 void HostSeries::AddBoxes(std::int32_t boxes) {
+    BeforeChange();
     if (!columns_.empty())
         columns_.back().boxes = SaturatedSum(columns_.back().boxes, boxes);
 }
 
 void HostSeries::RemoveBoxes(std::int32_t boxes) {
+    BeforeChange();
     if (columns_.empty())
         return;
     columns_.back().boxes =

@@ -2,6 +2,7 @@
 // The in-memory chart series that a study line writes into (headless: values only).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,38 @@ struct PointFigureColumn {
     std::int32_t boxes = 0;
 };
 
+// Why a study's write window was refused (or dropped) and the series left as it was.
+enum class WindowFault { kNone, kNoWindow, kStale, kBadCount, kNotFinite, kOverrun };
+
 class HostSeries {
 public:
     HostSeries(std::string name, int kind) : name_(std::move(name)), kind_(kind) {}
 
     const std::string& Name() const { return name_; }
     int Kind() const { return kind_; }
-    std::size_t Count() const { return x.size(); }
-    bool Empty() const { return x.empty(); }
+    // While a write window is open the series reads as it was before the window.
+    std::size_t Count() const { return window_ ? window_->from : x.size(); }
+    bool Empty() const { return Count() == 0; }
     void Clear();
+
+    // Changes whenever the points do; views and windows handed to a study carry it.
+    std::uint32_t Generation() const { return generation_; }
+    // Every change of the points goes through here first: an open window is dropped
+    // (true when there was one) and the generation moves on.
+    bool BeforeChange();
+
+    // A study's writable storage for points from .. to - 1 (from <= Count()); the
+    // replaced points are kept until the commit. False when from or to is out of range.
+    bool OpenWindow(std::size_t from, std::size_t to, double*& wx, double*& wy);
+    // Keeps the first count points of the window, after the checks.
+    WindowFault CommitWindow(std::uint32_t generation, std::int64_t count);
+    bool HasWindow() const { return window_.has_value(); }
+    // Puts the series back as it was before the window; false when none was open.
+    bool DropWindow();
+    // Cells just past a window that a study must leave alone.
+    static constexpr std::size_t kWindowGuard = 4;
+    // Upper bound on a window's length: a hostile count cannot grow memory without limit.
+    static constexpr std::size_t kMaxWindow = std::size_t{1} << 24;
 
     // Appends a point; a candle gets open = high = low = close = y.
     void Append(double px, double py);
@@ -46,8 +70,17 @@ public:
     bool dotted = false;
 
 private:
+    struct Window {
+        std::size_t from = 0, to = 0;
+        std::uint32_t generation = 0;
+        std::vector<double> saved_x, saved_y; // the points from .. old count - 1
+    };
+    void Restore();
+
     std::string name_;
     int kind_;
+    std::uint32_t generation_ = 1;
+    std::optional<Window> window_;
     std::vector<PointFigureColumn> columns_;
 };
 

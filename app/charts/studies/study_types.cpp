@@ -197,9 +197,11 @@ void TTypeManager::LoadLibrary(const std::filesystem::path& path, bool interacti
     if (version == nullptr)
         return refuse(Format(VELQ_EXPORT_ABI_VERSION " non trovato nella DLL %s", file));
     const std::uint32_t abi = version();
-    if (abi != VELQ_STUDY_ABI_VERSION)
+    // Versions only append callback slots: a library built for an older one still runs.
+    if (abi < VELQ_STUDY_ABI_OLDEST || abi > VELQ_STUDY_ABI_VERSION)
         return refuse("La DLL " + file + " usa l'interfaccia versione " + std::to_string(abi) +
-                      ", attesa " + std::to_string(VELQ_STUDY_ABI_VERSION));
+                      ", attesa da " + std::to_string(VELQ_STUDY_ABI_OLDEST) + " a " +
+                      std::to_string(VELQ_STUDY_ABI_VERSION));
 
     auto count_fn = reinterpret_cast<VelqGetIndicatorsCountFn>(library->Symbol(VELQ_EXPORT_COUNT));
     auto register_fn =
