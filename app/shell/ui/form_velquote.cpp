@@ -7,6 +7,9 @@
 #include "service/qt_ports.h"
 #include "shell/ui/login_dialog.h"
 #include "shell/ui/splash_window.h"
+#include "charts/ui/chart_window_kind.h"
+#include "tables/ui/form_push.h"
+#include "tables/ui/table_window_kind.h"
 #include "tables/ui/table_grid_view.h"
 
 #include <QApplication>
@@ -112,6 +115,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
 TFormVelquote::~TFormVelquote() {
     // Workspaces use the dispatcher, the quote feed and the frame: they go first.
     workspaces_.clear();
+    scenarios_.reset(); // its window kinds refer to the charts and the tables
     charts_.reset();
     tables_.reset();
     main_handler_->SetSink(nullptr);
@@ -177,6 +181,34 @@ void TFormVelquote::BuildWorkspaces() {
             });
     connect(tables_.get(), &TableWorkspace::selectionChanged, charts_.get(),
             &ChartWorkspace::SetChartCommandEnabled);
+
+    ScenarioWorkspace::Setup scenarios;
+    scenarios.prog_dir = options_.folders.prog_dir;
+    scenarios.work_dir = options_.folders.work_dir;
+    scenarios.load_scenario = options_.command_line.scenario_to_load;
+    scenarios.log = [this](const std::string& kind, const std::string& text) {
+        log_.LogEvent(kind, text);
+    };
+    scenarios.detached_tables = [this] {
+        std::vector<std::string> names;
+        for (TFormPush* form : tables_->PushForms())
+            names.push_back(form->TableName());
+        return names;
+    };
+    scenarios.return_table_tab = [this](const std::string& name) { return tables_->ReturnTableTab(name); };
+    scenarios.web_data_server = [this] {
+        const auto param = session_->Params().Value("_WebDataServerAddress");
+        return settings_.load_data_from_web && !settings_.debug_mode && param && !param->empty()
+                   ? *param : settings_.web_data_server_address;
+    };
+    scenarios_ = std::make_unique<ScenarioWorkspace>(*this, std::move(scenarios));
+    scenarios_->AdoptKind(std::make_unique<ChartWindowKind>(
+        charts_->Windows(), [this](const std::string& code, const std::string& description) {
+            return charts_->OpenChart(code, description);
+        }));
+    scenarios_->AdoptKind(std::make_unique<PushFormKind>(*tables_));
+    // First, so that "default" is saved at close before the others close their windows.
+    workspaces_.insert(workspaces_.begin(), scenarios_.get());
 }
 
 // The central tab strip with its pages, and the menus subsystems fill.
@@ -482,6 +514,15 @@ void TFormVelquote::SessionParamsApplied() {
     setWindowTitle(caption);
     if (splash_ != nullptr)
         splash_->SetTitle(U(app_title_));
+    scenarios_->UserFoldersKnown(UserDir());
+}
+
+std::vector<std::string> TFormVelquote::FileRefreshRequests() {
+    return scenarios_->FileRefreshRequests();
+}
+
+void TFormVelquote::StartupFinished() {
+    scenarios_->CaricaScenarioIniziale(); // once per run and user
 }
 
 // Phases, market groups, typical uses and column definitions, once per process; only the

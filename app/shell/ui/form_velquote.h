@@ -9,6 +9,7 @@
 #include "diagnostics/connection_log.h"
 #include "frame/ui/main_window_port.h"
 #include "frame/ui/tab_strip.h"
+#include "scenarios/ui/scenario_workspace.h"
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
 #include "service/main_line_handler.h"
@@ -116,6 +117,8 @@ private:
     void LoginRejected() override;
     void SaveUserState() override;
     void SessionParamsApplied() override;
+    std::vector<std::string> FileRefreshRequests() override;
+    void StartupFinished() override;
     void RunStartupLookups(std::function<void(bool ok)> done) override;
     void ArchiveDepthReceived() override;
     void SessionBack() override;
@@ -181,6 +184,10 @@ private:
     std::unique_ptr<ActiveSetDriver> active_set_;
     std::unique_ptr<TableWorkspace> tables_;
     std::unique_ptr<ChartWorkspace> charts_;
+    std::unique_ptr<ScenarioWorkspace> scenarios_;
+
+public:
+    ScenarioWorkspace& ScenarioSide() { return *scenarios_; }
 };
 
 } // namespace velq
