@@ -188,9 +188,10 @@ void ScenarioWorkspace::CaricaScenario(const fs::path& path, bool recreate_tabs,
         const std::string message =
             "Il file " + path.string() + " non è un file di scenario valido";
         Log("ERR", message + " (" + read.error + ")");
-        // The tabs are still made whole when the start scenario fails.
+        // The tabs are still made whole when the start scenario fails; with nothing read, the
+        // tab shown stays.
         RestoreContext none;
-        none.active_page = "-1";
+        none.active_page.clear();
         AfterLoad(none, recreate_tabs, [done, message] {
             if (done)
                 done(false, message);
@@ -222,7 +223,7 @@ void ScenarioWorkspace::AfterLoad(const RestoreContext& context, bool recreate_t
     QPointer<ScenarioWorkspace> self(this);
     const std::string remembered = context.active_page;
     auto select = [self, remembered, then] {
-        if (self) {
+        if (self && !remembered.empty()) {
             std::vector<std::string> captions;
             for (const TTab& tab : self->main_.Strip().Tabs())
                 captions.push_back(tab.Name);

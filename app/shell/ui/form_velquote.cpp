@@ -515,6 +515,7 @@ void TFormVelquote::SessionParamsApplied() {
     if (splash_ != nullptr)
         splash_->SetTitle(U(app_title_));
     scenarios_->UserFoldersKnown(UserDir());
+    tables_->UseObjectStore(scenarios_->Store());
 }
 
 std::vector<std::string> TFormVelquote::FileRefreshRequests() {
