@@ -50,6 +50,7 @@ enum class CommandKind {
     HistoryTicks,    // "GRAF_TK ..."
     HistoryClose,    // "GRAF_CLOSE handle|"
     Headlines,       // "HN channels"
+    PutFile,         // tag "PUTFILE-BEGIN/PUTFILE:/PUTFILE-END/PUTFILE-ERROR ..."
     NotServed,       // portfolio, mail, uploads: understood, not served here
     Unknown,
 };

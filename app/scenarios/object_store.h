@@ -42,6 +42,9 @@ public:
     // Returns the messages met (status line and log).
     virtual std::vector<std::string> PreparaCartelleUtente(bool restore) = 0;
     virtual bool ServiceMode() const = 0;
+    // The data connection is up: what waits for the service (uploads not yet confirmed, local
+    // objects to transfer after a login) goes out now.
+    virtual void SessionOnline() {}
 
     void ListaScenari(ListDone done) { Lista(ObjectKind::Scenario, std::move(done)); }
     void ListaTabelle(ListDone done) { Lista(ObjectKind::Table, std::move(done)); }

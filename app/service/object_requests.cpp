@@ -62,6 +62,7 @@ void FetchObject::OnLine(std::string_view line, bool& handled) {
         return;
     FetchResult r;
     r.ok = ended->ok;
+    r.server_error = ended->server_error;
     r.path = ended->path;
     r.error = ended->error;
     const bool late = reported_;

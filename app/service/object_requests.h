@@ -20,6 +20,7 @@ class TDispatcher;
 struct FetchResult {
     bool ok = false;        // the file was written
     bool timed_out = false; // no answer within the deadline (a late one may still land)
+    bool server_error = false; // the service answered FILE-ERROR (it has no such object)
     std::filesystem::path path;
     std::string error;
 };

@@ -95,6 +95,13 @@ void TableStore::Fetch(const std::string& name, std::function<void(bool)> done) 
     });
 }
 
+void TableStore::ListAll(std::function<void(std::vector<std::string>)> done) const {
+    if (objects_ == nullptr)
+        done(List());
+    else
+        objects_->ListaTabelle(std::move(done));
+}
+
 bool TableStore::Publish(const std::string& name) const {
     return objects_ == nullptr || objects_->PubblicaTabella(name);
 }

@@ -36,6 +36,8 @@ public:
     // Makes the table readable (fetched from the service when needed); `done(false)`: it is
     // unavailable and must be neither loaded as empty nor saved.
     void Fetch(const std::string& name, std::function<void(bool available)> done) const;
+    // The tables of the user, sorted: the object store's list, else the folder's.
+    void ListAll(std::function<void(std::vector<std::string>)> done) const;
     // A new version was written at PathFor(name): stores it (on the service in service mode).
     bool Publish(const std::string& name) const;
     const std::filesystem::path& UserTemplate() const { return user_template_; }

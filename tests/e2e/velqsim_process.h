@@ -54,6 +54,8 @@ public:
                 access_port_ = part.mid(7).toInt();
             else if (part.startsWith("data="))
                 data_port_ = part.mid(5).toInt();
+            else if (part.startsWith("control="))
+                control_port_ = part.mid(8).toInt();
         }
     }
     ~VelqsimProcess() {
@@ -66,12 +68,14 @@ public:
     bool Ready() const { return access_port_ > 0 && data_port_ > 0; }
     int AccessPort() const { return access_port_; }
     int DataPort() const { return data_port_; }
+    // With "--control-port 0" among the extra arguments.
+    int ControlPort() const { return control_port_; }
 
 private:
     QTemporaryDir dir_;
     QProcess process_;
     QByteArray out_;
-    int access_port_ = 0, data_port_ = 0;
+    int access_port_ = 0, data_port_ = 0, control_port_ = 0;
 };
 
 } // namespace velq::testing

@@ -6,6 +6,7 @@
 #include "frame/ui/tab_strip.h"
 #include "qtext/cp1252_qstring.h"
 #include "scenarios/local_object_store.h"
+#include "scenarios/service_object_store.h"
 #include "scenarios/scenario_files.h"
 #include "scenarios/scenario_rules.h"
 #include "scenarios/ui/save_scenario_dialog.h"
@@ -72,7 +73,17 @@ void ScenarioWorkspace::UserFoldersKnown(const std::string& user_dir) {
     if (user_dir.empty() || (store_ && user_dir == user_dir_))
         return;
     user_dir_ = user_dir;
-    store_ = std::make_unique<LocalObjectStore>(user_dir, setup_.prog_dir);
+    if (setup_.service_mode && setup_.service_mode() && setup_.dispatcher != nullptr) {
+        ServiceObjectStore::Link link;
+        link.dispatcher = setup_.dispatcher;
+        link.send = setup_.send_tagged;
+        link.url = setup_.web_data_url;
+        link.log = setup_.log;
+        link.status = [this](const std::string& text) { main_.StatusMessage(text, false); };
+        store_ = std::make_unique<ServiceObjectStore>(user_dir, setup_.prog_dir, std::move(link));
+    } else {
+        store_ = std::make_unique<LocalObjectStore>(user_dir, setup_.prog_dir);
+    }
     main_.StatusMessage("Controllo scenari...", false);
     for (const std::string& m : store_->PreparaCartelleUtente(false)) {
         Log("ERR", m);
@@ -90,6 +101,11 @@ std::vector<std::string> ScenarioWorkspace::FileRefreshRequests() const {
     in.issuers_loaded = setup_.issuers_loaded && setup_.issuers_loaded();
     in.now = std::time(nullptr);
     return FileRefreshLines(in);
+}
+
+void ScenarioWorkspace::SessionStateChanged(bool online) {
+    if (online && store_)
+        store_->SessionOnline();
 }
 
 bool ScenarioWorkspace::HandleServerLine(ServerLineKind kind, std::string_view line) {

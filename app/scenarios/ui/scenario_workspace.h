@@ -21,6 +21,8 @@ class QMenu;
 
 namespace velq {
 
+class TDispatcher;
+
 class ScenarioWorkspace final : public QObject, public Workspace {
     Q_OBJECT
 public:
@@ -36,6 +38,11 @@ public:
         // The web-data server's address (the session may have replaced the setting's).
         std::function<std::string()> web_data_server;
         std::function<bool()> issuers_loaded;
+        // Service mode: the objects live on the service, reached over the session's lines.
+        std::function<bool()> service_mode;
+        TDispatcher* dispatcher = nullptr;
+        std::function<void(const std::string& line)> send_tagged; // ended by a lone CR
+        std::function<std::string(std::string_view command, std::string_view params)> web_data_url;
     };
     using Done = std::function<void(bool ok, const std::string& error)>;
 
@@ -71,6 +78,7 @@ public:
 
     // Workspace
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
+    void SessionStateChanged(bool online) override;
     void CloseForExit() override;
 
     QAction* SaveAction() const { return save_action_; }

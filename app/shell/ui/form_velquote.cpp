@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "qtext/cp1252_qstring.h"
 #include "service/qt_ports.h"
+#include "service/web_data.h"
 #include "shell/ui/login_dialog.h"
 #include "shell/ui/splash_window.h"
 #include "charts/ui/chart_window_kind.h"
@@ -200,6 +201,21 @@ void TFormVelquote::BuildWorkspaces() {
         const auto param = session_->Params().Value("_WebDataServerAddress");
         return settings_.load_data_from_web && !settings_.debug_mode && param && !param->empty()
                    ? *param : settings_.web_data_server_address;
+    };
+    scenarios.service_mode = [this] {
+        const auto param = session_->Params().Value("_LoadDataFromWeb");
+        return settings_.load_data_from_web || (param && *param == "1");
+    };
+    scenarios.dispatcher = &dispatcher_;
+    scenarios.send_tagged = [this](const std::string& line) { session_->SendLine(line, false); };
+    scenarios.web_data_url = [this, server = scenarios.web_data_server](std::string_view command,
+                                                                        std::string_view params) {
+        const auto param = session_->Params().Value("_VlqUserDataUrl");
+        const std::string url_template =
+            settings_.load_data_from_web && !settings_.debug_mode && param && !param->empty()
+                ? *param : settings_.vlq_user_data_url;
+        return WebDataUrl(url_template, server(), command, params,
+                          [this](std::string_view text) { return ExpandMacros(text, Macros()); });
     };
     scenarios_ = std::make_unique<ScenarioWorkspace>(*this, std::move(scenarios));
     scenarios_->AdoptKind(std::make_unique<ChartWindowKind>(

@@ -129,18 +129,24 @@ void TableWorkspace::LoadTypicalUses(const DataTable& rows) {
 }
 
 void TableWorkspace::FillTableTabs() {
-    std::vector<TTab> tabs;
-    for (const std::string& name : table_store_->List()) {
-        TTab tab;
-        tab.Kind = TTabKind::ttPush;
-        tab.Name = name;
-        tabs.push_back(tab);
-    }
-    TabStrip& strip = main_.Strip();
-    strip.ReplaceKind(TTabKind::ttPush, tabs);
-    // The first table is shown at start.
-    const int first = strip.Find("*", TTabKind::ttPush);
-    strip.Select(first >= 0 ? first : 0);
+    // The list may have to come from the service first.
+    QPointer<TableWorkspace> self(this);
+    table_store_->ListAll([self](std::vector<std::string> names) {
+        if (!self)
+            return;
+        std::vector<TTab> tabs;
+        for (std::string& name : names) {
+            TTab tab;
+            tab.Kind = TTabKind::ttPush;
+            tab.Name = std::move(name);
+            tabs.push_back(std::move(tab));
+        }
+        TabStrip& strip = self->main_.Strip();
+        strip.ReplaceKind(TTabKind::ttPush, tabs);
+        // The first table is shown at start.
+        const int first = strip.Find("*", TTabKind::ttPush);
+        strip.Select(first >= 0 ? first : 0);
+    });
 }
 
 bool TableWorkspace::SelectTable(const std::string& name) {
