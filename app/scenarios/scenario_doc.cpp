@@ -50,7 +50,8 @@ void ScenarioElement::SetVar(std::string name, std::string value) {
     vars.emplace_back(std::move(name), std::move(value));
 }
 
-bool ParseScenarioXml(std::string_view text, ScenarioDoc& doc, std::string* error) {
+bool ParseScenarioXml(std::string_view text, ScenarioDoc& doc, std::string* error,
+                      const std::function<bool(std::string_view)>* keep_verbatim) {
     doc.elements.clear();
     const auto fail = [&](std::string why) {
         if (error != nullptr)
@@ -81,9 +82,11 @@ bool ParseScenarioXml(std::string_view text, ScenarioDoc& doc, std::string* erro
                 e.pos = ScenarioRect{IntAttr(child, "left"), IntAttr(child, "top"),
                                      IntAttr(child, "width"), IntAttr(child, "height")};
         }
-        StringWriter w;
-        node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
-        e.verbatim = std::move(w.out);
+        if (keep_verbatim == nullptr || (*keep_verbatim)(e.kind)) {
+            StringWriter w;
+            node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
+            e.verbatim = std::move(w.out);
+        }
         doc.elements.push_back(std::move(e));
     }
     return true;

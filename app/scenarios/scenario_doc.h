@@ -3,6 +3,7 @@
 // "var" values and its "pos" rectangle. Text is UTF-8, as in the file. Reading is bounded and
 // checks the root before anything is applied; writing gives the file's exact form.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,9 @@ inline constexpr std::size_t kMaxScenarioBytes = 16u << 20;
 inline constexpr const char* kScenarioRoot = "VlqScenario";
 
 // False (and `error`) for a text over the cap, not XML, or with another root.
-bool ParseScenarioXml(std::string_view text, ScenarioDoc& doc, std::string* error);
+// `keep_verbatim`: the kinds whose XML text is kept (null: every kind).
+bool ParseScenarioXml(std::string_view text, ScenarioDoc& doc, std::string* error,
+                      const std::function<bool(std::string_view kind)>* keep_verbatim = nullptr);
 // Declaration 1.0/UTF-8, root VlqScenario, elements in the order given.
 std::string WriteScenarioXml(const ScenarioDoc& doc);
 

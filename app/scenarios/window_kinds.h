@@ -58,6 +58,10 @@ public:
     void Register(WindowKind* kind);
     void Unregister(WindowKind* kind);
     WindowKind* Find(std::string_view element) const;
+    // True for the kinds no registered kind reads (their text is kept when a file is read).
+    std::function<bool(std::string_view)> UnknownKinds() const {
+        return [this](std::string_view kind) { return Find(kind) == nullptr; };
+    }
 
     // Every kind's elements in registration order; `done` runs once, when all have answered.
     // A save still waiting when another starts is superseded (its `done` never runs).

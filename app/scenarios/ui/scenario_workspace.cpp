@@ -162,8 +162,9 @@ void ScenarioWorkspace::SalvaScenario(const std::string& name, Done done) {
         ScenarioDoc previous;
         std::string text, error;
         std::error_code ec;
+        const auto unknown = self->kinds_.UnknownKinds();
         if (fs::exists(path, ec) && ReadWholeFile(path, text, &error))
-            ParseScenarioXml(text, previous, &error);
+            ParseScenarioXml(text, previous, &error, &unknown);
         doc = self->kinds_.KeepUnknown(std::move(doc), previous);
         fs::create_directories(path.parent_path(), ec);
         error.clear();
