@@ -12,9 +12,10 @@ set(_ranks
   qtext 1 quotes 1 diagnostics 1
   service 2
   frame 3
-  tables 4 charts 4 alerts 4
-  shell 5
-  velqapp 6)
+  scenarios 4
+  tables 5 charts 5 alerts 5
+  shell 6
+  velqapp 7)
 
 function(_rank folder out)
   _rank_in(_ranks ${folder} r)

@@ -25,7 +25,8 @@ bool HasAny(std::string_view text, std::string_view chars) {
 std::vector<std::pair<std::string, std::string>> DefaultParams() {
     return {{"_AppName", "Velquote"}, {"_Pull", "0"},       {"_ASL", "100"},
             {"_Book", "1"},           {"_DetachPush", "1"}, {"_LL", "1000"},
-            {"_ITL", "5000"},         {"_QZSId", "VLQSIM"}, {"_Channels", "NEWS"}};
+            {"_ITL", "5000"},         {"_QZSId", "VLQSIM"}, {"_Channels", "NEWS"},
+            {"_MultiChart", "1"}};
 }
 
 } // namespace
@@ -48,6 +49,12 @@ AccountBook AccountBook::BuiltIn() {
     kiosk.password = "kiosk";
     kiosk.params.emplace_back("_LTD", "1");
     book.accounts_.push_back(kiosk);
+    // The same account with its tables and scenarios kept on the service.
+    Account web = demo;
+    web.user = "webdemo";
+    web.password = "webdemo";
+    web.params.emplace_back("_LoadDataFromWeb", "1");
+    book.accounts_.push_back(web);
     return book;
 }
 

@@ -142,8 +142,10 @@ ClientCommand ClassifyCommand(std::string_view line) {
             cmd.kind = CommandKind::Subset;
         else if (MatchWord(rest, "IFIND3", args))
             cmd.kind = CommandKind::Find;
-        else if (StartsWithNoCase(rest, "PUTFILE"))
-            cmd.kind = CommandKind::NotServed;
+        else if (rest.substr(0, 7) == "PUTFILE") {
+            cmd.kind = CommandKind::PutFile;
+            args = rest; // the whole upload line
+        }
         cmd.args = args;
         return cmd;
     }
@@ -266,6 +268,8 @@ const char* CommandName(CommandKind kind) {
         return "HN";
     case CommandKind::SendMail:
         return "SENDSMTP";
+    case CommandKind::PutFile:
+        return "PUTFILE";
     case CommandKind::NotServed:
         return "not served";
     case CommandKind::Unknown:

@@ -51,6 +51,7 @@ enum class CommandKind {
     HistoryClose,    // "GRAF_CLOSE handle|"
     Headlines,       // "HN channels"
     SendMail,        // "SENDSMTP to|&from=...&subject=...|body"
+    PutFile,         // tag "PUTFILE-BEGIN/PUTFILE:/PUTFILE-END/PUTFILE-ERROR ..."
     NotServed,       // portfolio, mail, uploads: understood, not served here
     Unknown,
 };

@@ -6,12 +6,14 @@
 #include "faults.h"
 #include "line_framer.h"
 #include "options.h"
+#include "user_objects.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +78,9 @@ public:
         std::size_t next = 0;
     };
     std::deque<HistoryJob> history_jobs;
+
+    // Uploads under way, by tag (a bounded few).
+    std::map<std::string, PutFileAssembler> uploads;
 
     std::string sort_table;
     int sort_column = 0;

@@ -166,6 +166,9 @@ void SimServer::HandleDataLine(ClientSession& session, const std::string& line) 
     case CommandKind::HistoryClose:
         CloseHistory(session, cmd.args);
         break;
+    case CommandKind::PutFile:
+        TakeUpload(session, cmd.tag, cmd.args);
+        break;
     case CommandKind::NotServed:
         LogDebug(session.id(), "not served here: " + Printable(line, 60));
         break;
@@ -303,8 +306,7 @@ void SimServer::AnswerFile(ClientSession& session, std::string_view tag, std::st
     }
     const std::string name(request->name);
     if (!tag.empty()) {
-        // Stored objects of users are not kept here.
-        session.SendLine(prefix + "FILE-ERROR " + Printable(name, 100) + "|not stored");
+        AnswerObject(session, prefix, name, request->url);
         return;
     }
     std::string content;

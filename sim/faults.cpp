@@ -94,6 +94,27 @@ bool ApplyFault(FaultSettings& faults, std::string_view setting, std::string* er
             next.refuse_access = next.refuse_login = next.refuse_data = next.refuse_sql = false;
         else
             return fail("refuse= takes access, login, data, sql or none");
+    } else if (name == "objects") {
+        using O = FaultSettings::Objects;
+        if (value == "ok")
+            next.objects = O::Ok;
+        else if (value == "silent")
+            next.objects = O::Silent;
+        else if (value == "error")
+            next.objects = O::Error;
+        else if (value == "drop")
+            next.objects = O::Drop;
+        else if (value.substr(0, 5) == "late=") {
+            const std::string_view ms = value.substr(5);
+            int n = 0;
+            for (char c : ms)
+                n = c >= '0' && c <= '9' && n < 600000 ? n * 10 + (c - '0') : -1;
+            if (ms.empty() || n < 0)
+                return fail("objects=late= takes milliseconds");
+            next.objects = O::Late;
+            next.objects_late_ms = n;
+        } else
+            return fail("objects= takes ok, silent, late=MS, error or drop");
     } else {
         return fail("unknown fault: " + std::string(name));
     }
@@ -119,6 +140,12 @@ std::string DescribeFaults(const FaultSettings& f) {
     add("delay", f.delay_ms);
     add("reset-after", f.reset_after);
     add("drop-after", f.drop_after);
+    if (f.objects != FaultSettings::Objects::Ok) {
+        static const char* const kNames[] = {"ok", "silent", "late", "error", "drop"};
+        s += std::string(" objects=") + kNames[static_cast<int>(f.objects)];
+        if (f.objects == FaultSettings::Objects::Late)
+            s += "=" + std::to_string(f.objects_late_ms);
+    }
     add("history-pace", f.history_pace_ms);
     add("cr-only", f.cr_only);
     std::string refused;

@@ -25,6 +25,10 @@ struct FaultSettings {
     bool refuse_sql = false;    // every SQL lookup gets SQL-ERROR
     // SENDSMTP:OK, SENDSMTP-ERROR or no answer at all.
     SmtpMode smtp = SmtpMode::Ok;
+    // Stored user objects: answered (ok), never answered (silent), answered late, answered
+    // FILE-ERROR (error), or uploads accepted and not kept (drop).
+    enum class Objects { Ok, Silent, Late, Error, Drop } objects = Objects::Ok;
+    int objects_late_ms = 0;
 };
 
 // Applies "name" or "name=value" (e.g. "silence", "silence=0", "split-writes=1",

@@ -73,6 +73,12 @@ bool SimServer::Start(std::string* error) {
             *error = "lookup store in " + options_.data_dir + ": " + why;
         return false;
     }
+    objects_ = std::make_unique<UserObjects>();
+    if (!objects_->Open(std::filesystem::path(options_.data_dir) / "userdata.sqlite", &why)) {
+        if (error)
+            *error = "user data in " + options_.data_dir + ": " + why;
+        return false;
+    }
     const auto columns = store_->Query("select fld_ident from fielddefs order by id");
     for (const auto& row : columns.table.rows)
         catalogue_.push_back(row.empty() || !row[0] ? std::string() : *row[0]);
@@ -401,10 +407,13 @@ void SimServer::HandleControlLine(ClientSession& session, const std::string& lin
         session.SendLine(ControlHeadline(arg));
     } else if (verb == "mails") {
         session.SendLine(ControlMails());
+    } else if (verb == "objects" || verb == "plant") {
+        ObjectControl(session, verb, arg);
     } else if (verb == "help") {
         session.SendLine(
             "OK fault NAME[=VALUE] | faults | rate N | lines MODE | stats | reset | drop | "
-            "resend-activeset | trade CODE PRICE [QTY] | headline CODE [TITLE] | mails");
+            "resend-activeset | trade CODE PRICE [QTY] | headline CODE [TITLE] | mails | "
+            "objects USER | plant USER KIND NAME");
     } else {
         session.SendLine("ERR unknown command");
     }

@@ -9,6 +9,7 @@
 #include "options.h"
 #include "price_path.h"
 #include "sql_store.h"
+#include "user_objects.h"
 #include "universe.h"
 
 #include <QElapsedTimer>
@@ -64,6 +65,12 @@ private:
     void AnswerHistory(ClientSession& session, bool ticks, std::string_view args);
     void CloseHistory(ClientSession& session, std::string_view args);
     void AnswerFile(ClientSession& session, std::string_view tag, std::string_view args);
+    // Stored user objects (object_commands.cpp).
+    void AnswerObject(ClientSession& session, const std::string& tag, const std::string& name,
+                      std::string_view url);
+    void TakeUpload(ClientSession& session, std::string_view tag, std::string_view line);
+    void ObjectControl(ClientSession& session, std::string_view verb, std::string_view args);
+    static std::string OwnerOf(const ClientSession& session);
     void SendBaskets(ClientSession& session);
     void AnswerSubset(ClientSession& session, std::string_view tag, std::string_view basket);
     void AnswerFind(ClientSession& session, std::string_view tag, std::string_view args);
@@ -92,6 +99,7 @@ private:
     PricePath path_;
     std::unique_ptr<Market> market_;
     std::unique_ptr<SqlStore> store_;
+    std::unique_ptr<UserObjects> objects_;
     std::vector<std::string> catalogue_; // column identifiers by catalogue index
     HistoryLimits history_limits_;
 

@@ -254,6 +254,8 @@ bool TableController::SalvaTabella() {
         Status(error);
         return false;
     }
+    if (!setup_.store->Publish(name_))
+        Status("Tabella " + name_ + " non memorizzata sul servizio");
     top_index_ = doc.top_index;
     modified_ = false;
     emit modifiedChanged(false);

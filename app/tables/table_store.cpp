@@ -80,7 +80,30 @@ TableStore::TableStore(fs::path tables, fs::path user_template, fs::path factory
 std::optional<fs::path> TableStore::PathFor(std::string_view name) const {
     if (!IsSafeName(name))
         return std::nullopt;
+    if (objects_ != nullptr)
+        return objects_->PercorsoTabellaLocale(std::string(name));
     return SafeChildPath(tables_, std::string(name) + ".tbx");
+}
+
+void TableStore::Fetch(const std::string& name, std::function<void(bool)> done) const {
+    if (objects_ == nullptr) {
+        done(true);
+        return;
+    }
+    objects_->PercorsoTabella(name, [done = std::move(done)](std::optional<fs::path> path) {
+        done(path.has_value());
+    });
+}
+
+void TableStore::ListAll(std::function<void(std::vector<std::string>)> done) const {
+    if (objects_ == nullptr)
+        done(List());
+    else
+        objects_->ListaTabelle(std::move(done));
+}
+
+bool TableStore::Publish(const std::string& name) const {
+    return objects_ == nullptr || objects_->PubblicaTabella(name);
 }
 
 bool TableStore::Exists(std::string_view name) const {

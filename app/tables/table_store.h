@@ -1,10 +1,12 @@
 #pragma once
 // Where table files live and the file-level operations on them: paths from names (through the
 // name guard), create from the template, rename, delete, and the template itself.
+#include "scenarios/object_store.h"
 #include "tables/column_catalogue.h"
 #include "tables/table_document.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +29,22 @@ public:
                std::filesystem::path factory_template);
 
     const std::filesystem::path& Folder() const { return tables_; }
+
+    // Tables then live where the object store says (locally, or in its cache of the service's
+    // copies). Not owned; null: the folder given above.
+    void SetObjectStore(ObjectStore* store) { objects_ = store; }
+    // Makes the table readable (fetched from the service when needed); `done(false)`: it is
+    // unavailable and must be neither loaded as empty nor saved.
+    void Fetch(const std::string& name, std::function<void(bool available)> done) const;
+    // The tables of the user, sorted: the object store's list, else the folder's.
+    void ListAll(std::function<void(std::vector<std::string>)> done) const;
+    // A new version was written at PathFor(name): stores it (on the service in service mode).
+    bool Publish(const std::string& name) const;
     const std::filesystem::path& UserTemplate() const { return user_template_; }
     const std::filesystem::path& FactoryTemplate() const { return factory_template_; }
 
-    // "<folder>/<name>.tbx"; nullopt when the name is not fit for a file name.
+    // "<folder>/<name>.tbx" (or the object store's local path); nullopt when the name is not fit
+    // for a file name or the table is unavailable.
     std::optional<std::filesystem::path> PathFor(std::string_view name) const;
     bool Exists(std::string_view name) const;
     // Table names (file stems of "*.tbx"), sorted.
@@ -55,6 +69,7 @@ private:
     std::filesystem::path tables_;
     std::filesystem::path user_template_;
     std::filesystem::path factory_template_;
+    ObjectStore* objects_ = nullptr;
 };
 
 // The VlQ2 text of a template: only the appearance elements.

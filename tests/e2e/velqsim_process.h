@@ -82,6 +82,8 @@ public:
             answer += socket.readAll();
         return answer.trimmed();
     }
+    // With "--control-port 0" among the extra arguments.
+    int ControlPort() const { return control_port_; }
 
 private:
     QTemporaryDir dir_;

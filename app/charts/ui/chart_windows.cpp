@@ -114,6 +114,15 @@ void ChartWindows::Replace(TFormGrafico* window, const std::string& code,
         next->setGeometry(bounds);
 }
 
+void ChartWindows::CloseAll() {
+    // Forgotten first: a closed window lives until its deferred deletion and must not be found.
+    std::vector<OpenWindow> closing;
+    closing.swap(windows_);
+    for (OpenWindow& w : closing)
+        if (!w.window.isNull())
+            w.window->close();
+}
+
 std::vector<std::string> ChartWindows::WatchedCodes() const {
     std::vector<std::string> codes;
     // Every security of every open chart, minimized ones too: their histories keep growing.

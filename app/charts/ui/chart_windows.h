@@ -53,6 +53,9 @@ public:
     // cannot be charted.
     TFormGrafico* Open(const std::string& code, const std::string& description);
 
+    // Closes every chart window; an instrument opened afterwards gets a new window.
+    void CloseAll();
+
     // Codes the open charts watch (they join the active set).
     std::vector<std::string> WatchedCodes() const;
     std::vector<TFormGrafico*> Windows() const;

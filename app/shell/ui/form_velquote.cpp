@@ -5,8 +5,12 @@
 #include "base/numbers.h"
 #include "qtext/cp1252_qstring.h"
 #include "service/qt_ports.h"
+#include "service/web_data.h"
 #include "shell/ui/login_dialog.h"
 #include "shell/ui/splash_window.h"
+#include "charts/ui/chart_window_kind.h"
+#include "tables/ui/form_push.h"
+#include "tables/ui/table_window_kind.h"
 #include "tables/ui/table_grid_view.h"
 
 #include <QApplication>
@@ -129,6 +133,7 @@ TFormVelquote::~TFormVelquote() {
     // Workspaces use the dispatcher, the quote feed and the frame: they go first.
     workspaces_.clear();
     alerts_.reset();
+    scenarios_.reset(); // its window kinds refer to the charts and the tables
     charts_.reset();
     tables_.reset();
     main_handler_->SetSink(nullptr);
@@ -220,6 +225,50 @@ void TFormVelquote::BuildWorkspaces() {
     alerts.mail_domain = ini_.ReadString("Main", "AlertMailDomain", "alert.velquote.invalid");
     alerts_ = std::make_unique<AlertWorkspace>(*this, std::move(alerts));
     AddWorkspace(alerts_.get());
+
+    ScenarioWorkspace::Setup scenarios;
+    scenarios.prog_dir = options_.folders.prog_dir;
+    scenarios.work_dir = options_.folders.work_dir;
+    scenarios.load_scenario = options_.command_line.scenario_to_load;
+    scenarios.log = [this](const std::string& kind, const std::string& text) {
+        log_.LogEvent(kind, text);
+    };
+    scenarios.detached_tables = [this] {
+        std::vector<std::string> names;
+        for (TFormPush* form : tables_->PushForms())
+            names.push_back(form->TableName());
+        return names;
+    };
+    scenarios.return_table_tab = [this](const std::string& name) { return tables_->ReturnTableTab(name); };
+    scenarios.web_data_server = [this] {
+        const auto param = session_->Params().Value("_WebDataServerAddress");
+        return settings_.load_data_from_web && !settings_.debug_mode && param && !param->empty()
+                   ? *param : settings_.web_data_server_address;
+    };
+    scenarios.service_mode = [this] {
+        const auto param = session_->Params().Value("_LoadDataFromWeb");
+        return settings_.load_data_from_web || (param && *param == "1");
+    };
+    scenarios.issuers_loaded = [this] { return tables_->DynaLists().Has("EMITTENTI_SD"); };
+    scenarios.dispatcher = &dispatcher_;
+    scenarios.send_tagged = [this](const std::string& line) { session_->SendLine(line, false); };
+    scenarios.web_data_url = [this, server = scenarios.web_data_server](std::string_view command,
+                                                                        std::string_view params) {
+        const auto param = session_->Params().Value("_VlqUserDataUrl");
+        const std::string url_template =
+            settings_.load_data_from_web && !settings_.debug_mode && param && !param->empty()
+                ? *param : settings_.vlq_user_data_url;
+        return WebDataUrl(url_template, server(), command, params,
+                          [this](std::string_view text) { return ExpandMacros(text, Macros()); });
+    };
+    scenarios_ = std::make_unique<ScenarioWorkspace>(*this, std::move(scenarios));
+    scenarios_->AdoptKind(std::make_unique<ChartWindowKind>(
+        charts_->Windows(), [this](const std::string& code, const std::string& description) {
+            return charts_->OpenChart(code, description);
+        }));
+    scenarios_->AdoptKind(std::make_unique<PushFormKind>(*tables_));
+    // First, so that "default" is saved at close before the others close their windows.
+    workspaces_.insert(workspaces_.begin(), scenarios_.get());
 }
 
 // The central tab strip with its pages, and the menus subsystems fill.
@@ -557,6 +606,14 @@ void TFormVelquote::SessionParamsApplied() {
     setWindowTitle(caption);
     if (splash_ != nullptr)
         splash_->SetTitle(U(app_title_));
+    scenarios_->UserFoldersKnown(UserDir());
+    tables_->UseObjectStore(scenarios_->Store());
+}
+
+// Files and lists refreshed at each login, before the start-up marker: the depth page,
+// abi.txt, the issuer list while it is not loaded, the NDG list.
+std::vector<std::string> TFormVelquote::FileRefreshRequests() {
+    return scenarios_->FileRefreshRequests();
 }
 
 // Phases, market groups, typical uses and column definitions, once per process; only the
@@ -599,14 +656,6 @@ void TFormVelquote::SessionBack() {
     active_set_->Reset();
 }
 
-// Files and lists refreshed at each login, before the start-up marker.
-std::vector<std::string> TFormVelquote::FileRefreshRequests() {
-    std::vector<std::string> requests;
-    if (!tables_->DynaLists().Has("EMITTENTI_SD"))
-        requests.emplace_back("DYNALIST EMITTENTI_SD");
-    return requests;
-}
-
 // The issuer list names the issuers of the quote records' issuer column.
 void TFormVelquote::IssuerListCompleted(const std::string& name) {
     if (!EqualsNoCase(name, "EMITTENTI_SD"))
@@ -639,8 +688,10 @@ void TFormVelquote::StartupProfile() {
         LockStateChanged();
 }
 
-// Start-up marker, after the lookups: the whole active set again, with push.
+// Start-up marker, after the lookups: the start scenario (once per run and user), then the
+// whole active set again, with push.
 void TFormVelquote::StartupFinished() {
+    scenarios_->CaricaScenarioIniziale();
     active_set_->SetPullMode(session_->Switches().pull);
     active_set_->AggiornaActiveSet(true, true);
 }

@@ -11,6 +11,7 @@
 #include "frame/ui/main_window_port.h"
 #include "frame/ui/tab_strip.h"
 #include "frame/ui/window_snapper.h"
+#include "scenarios/ui/scenario_workspace.h"
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
 #include "service/main_line_handler.h"
@@ -80,6 +81,7 @@ public:
 
     // The subsystems' workspaces.
     TableWorkspace& TableSide() { return *tables_; }
+    ScenarioWorkspace& ScenarioSide() { return *scenarios_; }
     const std::vector<TTab>& Tabs() const { return tab_strip_->Tabs(); }
     int CurrentTabIndex() const { return tab_strip_->Current(); }
     ActiveSetDriver& ActiveSet() { return *active_set_; }
@@ -221,6 +223,7 @@ private:
     std::unique_ptr<QLockFile> profile_lock_;
     bool profile_shared_ = false;
     std::unique_ptr<AlertWorkspace> alerts_;
+    std::unique_ptr<ScenarioWorkspace> scenarios_;
 };
 
 } // namespace velq

@@ -62,6 +62,11 @@ void TableWorkspace::Log(const std::string& kind, const std::string& text) const
         setup_.log(kind, text);
 }
 
+void TableWorkspace::UseObjectStore(ObjectStore* store) {
+    if (table_store_)
+        table_store_->SetObjectStore(store);
+}
+
 void TableWorkspace::PrepareTables(const std::string& user_dir) {
     if (controller_)
         return; // one user per run: a change of user restarts the program
@@ -128,18 +133,24 @@ void TableWorkspace::LoadTypicalUses(const DataTable& rows) {
 }
 
 void TableWorkspace::FillTableTabs() {
-    std::vector<TTab> tabs;
-    for (const std::string& name : table_store_->List()) {
-        TTab tab;
-        tab.Kind = TTabKind::ttPush;
-        tab.Name = name;
-        tabs.push_back(tab);
-    }
-    TabStrip& strip = main_.Strip();
-    strip.ReplaceKind(TTabKind::ttPush, tabs);
-    // The first table is shown at start.
-    const int first = strip.Find("*", TTabKind::ttPush);
-    strip.Select(first >= 0 ? first : 0);
+    // The list may have to come from the service first.
+    QPointer<TableWorkspace> self(this);
+    table_store_->ListAll([self](std::vector<std::string> names) {
+        if (!self)
+            return;
+        std::vector<TTab> tabs;
+        for (std::string& name : names) {
+            TTab tab;
+            tab.Kind = TTabKind::ttPush;
+            tab.Name = std::move(name);
+            tabs.push_back(std::move(tab));
+        }
+        TabStrip& strip = self->main_.Strip();
+        strip.ReplaceKind(TTabKind::ttPush, tabs);
+        // The first table is shown at start.
+        const int first = strip.Find("*", TTabKind::ttPush);
+        strip.Select(first >= 0 ? first : 0);
+    });
 }
 
 bool TableWorkspace::SelectTable(const std::string& name) {
@@ -153,9 +164,27 @@ bool TableWorkspace::SelectTable(const std::string& name) {
 void TableWorkspace::OnTabSelected(const TTab* tab) {
     if (tab && tab->Kind == TTabKind::ttPush && controller_ && grid_view_) {
         main_.ShowDocumentTitle(tab->Name);
-        controller_->CaricaTabella(tab->Name);
-        main_.ResetActiveSet(false);
-        main_.UpdateCommands();
+        // Kept on the service, the table may have to be fetched first; the answer is used only
+        // while its tab is still the one shown.
+        const std::string name = tab->Name;
+        QPointer<TableWorkspace> self(this);
+        table_store_->Fetch(name, [self, name](bool available) {
+            if (!self || !self->controller_)
+                return;
+            const TTab* shown = self->main_.Strip().CurrentTab();
+            if (shown == nullptr || shown->Name != name)
+                return;
+            if (!available) {
+                // Never shown empty: an empty table saved later would replace the stored one.
+                self->controller_->Unload();
+                self->main_.StatusMessage("La tabella " + name + " non è al momento disponibile",
+                                          false);
+            } else {
+                self->controller_->CaricaTabella(name);
+            }
+            self->main_.ResetActiveSet(false);
+            self->main_.UpdateCommands();
+        });
         return;
     }
     // Leaving the tables: the shown table is saved, so no edit is lost on the way.

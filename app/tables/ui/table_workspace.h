@@ -44,6 +44,8 @@ public:
 
     // The user's tables: factory seeds, upgrades, the store and the controller. Once per run.
     void PrepareTables(const std::string& user_dir);
+    // Tables are read and stored through the object store from now on (not owned).
+    void UseObjectStore(ObjectStore* store);
     // The start-up lookups arrived: catalogue, grid, typical uses, then the table tabs.
     void CatalogueLoaded(const DataTable& column_definitions, const DataTable& typical_uses);
 
