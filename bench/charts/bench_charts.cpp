@@ -118,12 +118,22 @@ void CrosshairMove(benchmark::State& state) {
         PaintChart(p, c.model, c.style, Label);
     }
     QImage screen(kWidth, kHeight, QImage::Format_RGB32);
+    const QString value = QStringLiteral("101.2345 ");
+    const QString time = QStringLiteral("ven 2/01/24 10:31:00 ");
+    const QFont font;
     double x = 100;
+    QRegion drawn;
+    // As the window does it: the layer is copied back where the crosshair was and where it
+    // goes, then the crosshair is drawn there.
     for (auto _ : state) {
+        const QRegion next = CrosshairRegion(c.model, c.style, font, x, 300, value, time);
+        const QRegion dirty = drawn + next;
         QPainter p(&screen);
-        p.drawImage(0, 0, layer);
-        PaintCrosshair(p, c.model, c.style, x, 300, QStringLiteral("101.2345 "),
-                       QStringLiteral("ven 2/01/24 10:31:00 "));
+        p.setFont(font);
+        p.setClipRegion(dirty);
+        BlitRegion(p, layer, dirty);
+        PaintCrosshair(p, c.model, c.style, x, 300, value, time);
+        drawn = next;
         x = x > 1000 ? 100 : x + 7;
     }
 }

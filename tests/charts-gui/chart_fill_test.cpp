@@ -120,3 +120,50 @@ TEST(ChartFill, DirectFillMatchesPainter) {
 
 } // namespace
 } // namespace velq::testing
+
+namespace velq::testing {
+namespace {
+
+// A crosshair move repaints only the old and the new crosshair's region from the cached layer;
+// the result must equal painting the whole layer and the new crosshair.
+TEST(ChartCrosshair, RegionRepaintEqualsAFullRepaint) {
+    App();
+    ChartPaintStyle style;
+    ChartModel model;
+    model.SetPlot(PlotFor(420, 300, style));
+    const QImage layer = Background(QImage::Format_RGB32).scaled(420, 300);
+    const QFont font;
+    const QString value = QStringLiteral("101,2345 ");
+    const QString time = QStringLiteral("ven 2/01/24 10:31:00 ");
+    auto full = [&](QPointF at) {
+        QImage image = layer.copy();
+        QPainter p(&image);
+        p.setFont(font);
+        PaintCrosshair(p, model, style, at.x(), at.y(), value, time);
+        return image;
+    };
+    const QPointF moves[] = {{60, 40}, {67, 44}, {300, 250}, {model.Plot().left + 1, 120}};
+    QImage screen = full(moves[0]);
+    QRegion drawn = CrosshairRegion(model, style, font, moves[0].x(), moves[0].y(), value, time);
+    for (std::size_t i = 1; i < std::size(moves); ++i) {
+        const QPointF at = moves[i];
+        const QRegion next = CrosshairRegion(model, style, font, at.x(), at.y(), value, time);
+        {
+            QPainter p(&screen);
+            p.setFont(font);
+            p.setClipRegion(drawn + next);
+            BlitRegion(p, layer, drawn + next);
+            PaintCrosshair(p, model, style, at.x(), at.y(), value, time);
+        }
+        drawn = next;
+        EXPECT_EQ(screen, full(at)) << "move " << i;
+        // Two bands and two boxes, not the canvas.
+        int area = 0;
+        for (const QRect& r : next)
+            area += r.width() * r.height();
+        EXPECT_LT(area, 420 * 300 / 10);
+    }
+}
+
+} // namespace
+} // namespace velq::testing

@@ -426,6 +426,51 @@ void PaintChart(QPainter& p, const ChartModel& m, const ChartPaintStyle& style,
     p.drawRect(QRectF(plot.left, plot.top, plot.width, plot.height));
 }
 
+namespace {
+
+// The annotation box of `text` centred at `centre`, as PaintCrosshair draws it.
+QRectF AnnotationBox(const QFontMetricsF& fm, QPointF centre, const QString& text) {
+    QRectF r = fm.boundingRect(text).adjusted(-3, -1, 3, 1);
+    r.moveCenter(centre);
+    return r;
+}
+
+QPointF ValueBoxCentre(const PlotRect& plot, const ChartPaintStyle& style, double y) {
+    return QPointF(plot.Right() + style.right_margin / 2.0, y);
+}
+
+QPointF TimeBoxCentre(const PlotRect& plot, const QFontMetricsF& fm, double x) {
+    return QPointF(x, plot.top + fm.height() / 2 + 2);
+}
+
+} // namespace
+
+QRegion CrosshairRegion(const ChartModel& m, const ChartPaintStyle& style, const QFont& font,
+                        double x, double y, const QString& value_text, const QString& time_text) {
+    const PlotRect& plot = m.Plot();
+    const QFontMetricsF fm(font);
+    QRegion region;
+    region += QRectF(plot.left - 1, y - 2, plot.width + 3, 4).toAlignedRect();
+    region += QRectF(x - 2, plot.top - 1, 4, plot.height + 3).toAlignedRect();
+    if (!value_text.isEmpty())
+        region += AnnotationBox(fm, ValueBoxCentre(plot, style, y), value_text)
+                      .adjusted(-2, -2, 2, 2)
+                      .toAlignedRect();
+    if (!time_text.isEmpty())
+        region += AnnotationBox(fm, TimeBoxCentre(plot, fm, x), time_text)
+                      .adjusted(-2, -2, 2, 2)
+                      .toAlignedRect();
+    return region;
+}
+
+void BlitRegion(QPainter& p, const QImage& layer, const QRegion& region) {
+    const qreal dpr = layer.devicePixelRatio();
+    for (const QRect& r : region) {
+        const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
+        p.drawImage(QRectF(r), layer, source);
+    }
+}
+
 void PaintCrosshair(QPainter& p, const ChartModel& m, const ChartPaintStyle& style, double x,
                     double y, const QString& value_text, const QString& time_text) {
     const PlotRect& plot = m.Plot();
@@ -434,17 +479,16 @@ void PaintCrosshair(QPainter& p, const ChartModel& m, const ChartPaintStyle& sty
     p.drawLine(QPointF(x, plot.top), QPointF(x, plot.Bottom()));
     const QFontMetricsF fm(p.font());
     auto box = [&](QPointF centre, const QString& text) {
-        QRectF r = fm.boundingRect(text).adjusted(-3, -1, 3, 1);
-        r.moveCenter(centre);
+        const QRectF r = AnnotationBox(fm, centre, text);
         p.fillRect(r, QColor(255, 255, 225));
         p.setPen(style.text);
         p.drawRect(r);
         p.drawText(r, Qt::AlignCenter, text);
     };
     if (!value_text.isEmpty())
-        box(QPointF(plot.Right() + style.right_margin / 2.0, y), value_text);
+        box(ValueBoxCentre(plot, style, y), value_text);
     if (!time_text.isEmpty())
-        box(QPointF(x, plot.top + fm.height() / 2 + 2), time_text);
+        box(TimeBoxCentre(plot, fm, x), time_text);
 }
 
 } // namespace velq

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QRegion>
 #include <QRect>
 #include <QVector>
 #include <functional>
@@ -37,6 +38,15 @@ void PaintChart(QPainter& p, const ChartModel& model, const ChartPaintStyle& sty
 // The crosshair and its two annotations at pixel (x, y), inside the plot.
 void PaintCrosshair(QPainter& p, const ChartModel& model, const ChartPaintStyle& style, double x,
                     double y, const QString& value_text, const QString& time_text);
+
+// What PaintCrosshair at (x, y) covers, with a pixel to spare: the two lines and the two
+// annotation boxes. A move repaints the old and the new one from the cached layer, not the
+// whole canvas.
+QRegion CrosshairRegion(const ChartModel& model, const ChartPaintStyle& style, const QFont& font,
+                        double x, double y, const QString& value_text, const QString& time_text);
+
+// Copies `region` of the cached layer onto the painter's device (same logical size).
+void BlitRegion(QPainter& p, const QImage& layer, const QRegion& region);
 
 QColor ColorOf(std::uint32_t bgr);
 

@@ -368,8 +368,9 @@ void ChartCanvas::Invalidate() {
     update();
 }
 
-void ChartCanvas::paintEvent(QPaintEvent*) {
+void ChartCanvas::paintEvent(QPaintEvent* event) {
     const qreal dpr = devicePixelRatioF();
+    QPainter p(this);
     if (!layer_valid_ || layer_.size() != size() * dpr) {
         layer_ = QImage(size() * dpr, QImage::Format_RGB32);
         layer_.setDevicePixelRatio(dpr);
@@ -377,15 +378,32 @@ void ChartCanvas::paintEvent(QPaintEvent*) {
         form_.PaintTo(lp, size());
         layer_valid_ = true;
         ++layer_renders_;
+        p.drawImage(0, 0, layer_);
+    } else {
+        // Only what the update asked for: a crosshair move repaints two thin bands.
+        BlitRegion(p, layer_, event->region());
     }
-    QPainter p(this);
-    p.drawImage(0, 0, layer_);
     if (crosshair_) {
         const auto [value, time] = form_.CrosshairTexts(*crosshair_);
         if (!value.isEmpty() || !time.isEmpty())
             PaintCrosshair(p, form_.model_, form_.style_, crosshair_->x(), crosshair_->y(), value,
                            time);
     }
+}
+
+void ChartCanvas::MoveCrosshair(std::optional<QPointF> at) {
+    QRegion dirty = crosshair_region_;
+    crosshair_ = at;
+    crosshair_region_ = QRegion();
+    if (crosshair_) {
+        const auto [value, time] = form_.CrosshairTexts(*crosshair_);
+        if (!value.isEmpty() || !time.isEmpty())
+            crosshair_region_ = CrosshairRegion(form_.model_, form_.style_, font(), crosshair_->x(),
+                                                crosshair_->y(), value, time);
+    }
+    dirty += crosshair_region_;
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void ChartCanvas::resizeEvent(QResizeEvent*) {

@@ -216,11 +216,14 @@ protected:
 private:
     // Pane index whose lower border is within the grip of row y, right of the plot.
     int PaneBorderAt(const QPointF& at) const;
+    // Moves the crosshair (none: hides it) and repaints only where it was and where it goes.
+    void MoveCrosshair(std::optional<QPointF> at);
     TFormGrafico& form_;
     QImage layer_;
     bool layer_valid_ = false;
     int layer_renders_ = 0;
     std::optional<QPointF> crosshair_;
+    QRegion crosshair_region_; // what the crosshair drawn last covers
     std::optional<double> press_x_;
     std::optional<QPointF> hint_anchor_;
     int resized_pane_ = -1;

@@ -464,7 +464,6 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     hint_anchor_.reset();
     if (Inside(plot, at)) {
-        crosshair_ = at;
         if (form_.hint_->isVisible()) {
             const QString text = form_.HintTextAt(at);
             if (!text.isEmpty()) {
@@ -472,9 +471,8 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
                 form_.hint_->adjustSize();
             }
         }
-    } else {
-        crosshair_.reset();
     }
+    MoveCrosshair(Inside(plot, at) ? std::optional<QPointF>(at) : std::nullopt);
     if (at.x() > plot.Right()) {
         const std::vector<TStudio*> owners = form_.manager_->PaneOwners();
         if (resized_pane_ >= 0 && static_cast<std::size_t>(resized_pane_) + 1 < owners.size() &&
@@ -494,7 +492,6 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
     } else if (resized_pane_ < 0) {
         unsetCursor();
     }
-    update(); // the overlay only: the series layer stays cached
 }
 
 void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
@@ -523,8 +520,7 @@ void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ChartCanvas::leaveEvent(QEvent*) {
-    crosshair_.reset();
-    update();
+    MoveCrosshair(std::nullopt);
 }
 
 void ChartCanvas::dragEnterEvent(QDragEnterEvent* event) {
