@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace velq::testing {
@@ -85,6 +86,12 @@ TEST(ChartsEndToEnd, ChartOfATableRowFillsAndFollowsQuotes) {
     EXPECT_TRUE(form.Charts().WatchedCodes().empty());
     form.ActiveSet().AggiornaActiveSet(false);
     EXPECT_FALSE(HasCode(form.ActiveSet().State().active_set, "90_VX1IDX"));
+
+    // Chart windows are top-level: the main window closing closes them, so the program ends.
+    QPointer<TFormGrafico> left_open = form.OpenChartOfRow(0);
+    ASSERT_FALSE(left_open.isNull());
+    form.RequestRestart(); // closes without asking
+    EXPECT_TRUE(SpinUntil([&] { return left_open.isNull(); }, 5000));
 }
 
 } // namespace

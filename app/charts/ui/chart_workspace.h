@@ -29,6 +29,9 @@ public:
     // The chart command wants exactly one instrument selected.
     void SetChartCommandEnabled(bool enabled);
 
+    // Chart windows are top-level: the program ends only once they are closed too.
+    void CloseForExit() override { windows_.CloseAll(); }
+
 private:
     MainWindowPort& main_;
     ChartWindows windows_;
