@@ -28,10 +28,13 @@ ChartWindows::ChartWindows(Setup setup, QObject* parent)
 ChartWindows::~ChartWindows() {
     if (setup_.quotes != nullptr)
         setup_.quotes->Remove(&feed_);
-    // The windows refer to the link and the study types: they go first.
+    // The windows refer to the link and the study types: they go first, the ones closed but
+    // not yet deleted (their deletion is deferred) too.
     for (OpenWindow& w : windows_)
         delete w.window.data();
     windows_.clear();
+    for (const QPointer<TFormGrafico>& window : closing_)
+        delete window.data();
 }
 
 const TTypeManager& ChartWindows::Types() {
@@ -119,8 +122,10 @@ void ChartWindows::CloseAll() {
     std::vector<OpenWindow> closing;
     closing.swap(windows_);
     for (OpenWindow& w : closing)
-        if (!w.window.isNull())
+        if (!w.window.isNull()) {
+            closing_.push_back(w.window);
             w.window->close();
+        }
 }
 
 std::vector<std::string> ChartWindows::WatchedCodes() const {

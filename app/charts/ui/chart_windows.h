@@ -73,6 +73,8 @@ private:
     Setup setup_;
     std::unique_ptr<TTypeManager> types_;
     std::unique_ptr<ChartDataLink> link_;
+    // Closed by CloseAll and deleted later by Qt; deleted here if this goes first.
+    std::vector<QPointer<TFormGrafico>> closing_;
     ChartQuoteFeed feed_;
     struct OpenWindow {
         QPointer<TFormGrafico> window;
