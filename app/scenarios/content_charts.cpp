@@ -77,12 +77,12 @@ std::optional<std::string> CheckNewChartDescription(const std::vector<ChartEntry
                                                     std::string_view file_stem,
                                                     std::string_view description) {
     if (ChartDescriptionTaken(charts, file_stem, description))
-        return "Esiste già un grafico di nome \"" + std::string(description) + "\".";
+        return "Esiste gi\xE0 un grafico di nome \"" + std::string(description) + "\".";
     // A line end would split the key; an empty text would leave the chart undescribed.
     if (description.empty() ||
         std::any_of(description.begin(), description.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-        return std::string("La descrizione immessa non è valida.");
+        return std::string("La descrizione immessa non \xE8 valida.");
     return std::nullopt;
 }
 

@@ -24,7 +24,7 @@ std::vector<ChartEntry> ListCharts(const std::filesystem::path& folder);
 // Another row (not `file_stem`) already has `description` (without case).
 bool ChartDescriptionTaken(const std::vector<ChartEntry>& charts, std::string_view file_stem,
                            std::string_view description);
-// The error text of a refused description; nullopt when accepted.
+// The error text of a refused description (cp1252); nullopt when accepted.
 std::optional<std::string> CheckNewChartDescription(const std::vector<ChartEntry>& charts,
                                                     std::string_view file_stem,
                                                     std::string_view description);

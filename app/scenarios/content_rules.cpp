@@ -13,7 +13,7 @@ bool ContainsNoCase(const std::vector<std::string>& names, std::string_view name
     return false;
 }
 
-const char kInvalidName[] = "Il nome immesso non è valido.";
+const char kInvalidName[] = "Il nome immesso non \xE8 valido.";
 
 } // namespace
 
@@ -64,7 +64,7 @@ const std::vector<std::string>& KdsPages() {
 std::optional<std::string> CheckNewScenarioName(const std::vector<std::string>& scenarios,
                                                 std::string_view name) {
     if (ContainsNoCase(scenarios, name))
-        return "Esiste già uno scenario di nome \"" + std::string(name) + "\".";
+        return "Esiste gi\xE0 uno scenario di nome \"" + std::string(name) + "\".";
     if (!IsValidObjectName(name))
         return std::string(kInvalidName);
     return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<std::string> CheckNewTableName(const std::vector<std::string>& tab
                                              std::string_view old_name, std::string_view name) {
     // The same table under another case is a rename, not a clash.
     if (!EqualsNoCase(old_name, name) && ContainsNoCase(tables, name))
-        return std::string("Esiste già una tabella con questo nome.");
+        return std::string("Esiste gi\xE0 una tabella con questo nome.");
     if (!IsValidObjectName(name))
         return std::string(kInvalidName);
     return std::nullopt;

@@ -27,7 +27,8 @@ std::vector<std::string> ListedWebPages(const std::vector<std::string>& param_na
 // The captions of the information pages, in the order of their tab kinds.
 const std::vector<std::string>& KdsPages();
 
-// nullopt when the new name may be used; else the error text. Names are compared without case
+// nullopt when the new name may be used; else the error text (cp1252, like the names it
+// quotes). Names are compared without case
 // against the store's names (in service mode the local folders say nothing).
 std::optional<std::string> CheckNewScenarioName(const std::vector<std::string>& scenarios,
                                                 std::string_view name);

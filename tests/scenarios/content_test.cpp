@@ -58,13 +58,13 @@ TEST(ContentRules, OneValidatorForScenarioAndTableNames) {
     } cases[] = {
         {"Sera 2", "", ""},
         {"a-b_c", "", ""},
-        {"mattina", "Esiste già uno scenario di nome \"mattina\".", ""},
-        {"INDICI", "", "Esiste già una tabella con questo nome."},
-        {"", "Il nome immesso non è valido.", "Il nome immesso non è valido."},
-        {"   ", "Il nome immesso non è valido.", "Il nome immesso non è valido."},
-        {"..\\x", "Il nome immesso non è valido.", "Il nome immesso non è valido."},
-        {"a|b", "Il nome immesso non è valido.", "Il nome immesso non è valido."},
-        {"caffè", "Il nome immesso non è valido.", "Il nome immesso non è valido."},
+        {"mattina", "Esiste gi\xE0 uno scenario di nome \"mattina\".", ""},
+        {"INDICI", "", "Esiste gi\xE0 una tabella con questo nome."},
+        {"", "Il nome immesso non \xE8 valido.", "Il nome immesso non \xE8 valido."},
+        {"   ", "Il nome immesso non \xE8 valido.", "Il nome immesso non \xE8 valido."},
+        {"..\\x", "Il nome immesso non \xE8 valido.", "Il nome immesso non \xE8 valido."},
+        {"a|b", "Il nome immesso non \xE8 valido.", "Il nome immesso non \xE8 valido."},
+        {"caffè", "Il nome immesso non \xE8 valido.", "Il nome immesso non \xE8 valido."},
     };
     for (const Case& k : cases) {
         const auto s = CheckNewScenarioName(scenarios, k.name);
@@ -122,7 +122,7 @@ TEST_F(ChartFolder, ListsChdFilesByDescriptionAndDeletesNothing) {
 TEST_F(ChartFolder, DescriptionsAreUniqueWithoutCase) {
     const std::vector<ChartEntry> charts = {{"Analisi", 2, false, "A"}, {"Eni", 32, true, "ENI-1"}};
     EXPECT_EQ(CheckNewChartDescription(charts, "ENI-1", "analisi").value_or(""),
-              "Esiste già un grafico di nome \"analisi\".");
+              "Esiste gi\xE0 un grafico di nome \"analisi\".");
     EXPECT_FALSE(CheckNewChartDescription(charts, "A", "ANALISI")); // its own, in another case
     EXPECT_FALSE(CheckNewChartDescription(charts, "A", "Qualsiasi | testo & più"));
     EXPECT_TRUE(CheckNewChartDescription(charts, "A", "due\r\nrighe"));
