@@ -59,6 +59,7 @@ TEST(ContentRules, OneValidatorForScenarioAndTableNames) {
         {"Sera 2", "", ""},
         {"a-b_c", "", ""},
         {"mattina", "Esiste gi\xE0 uno scenario di nome \"mattina\".", ""},
+        {"DEFAULT", "Esiste gi\xE0 uno scenario di nome \"DEFAULT\".", ""},
         {"INDICI", "", "Esiste gi\xE0 una tabella con questo nome."},
         {"", "Il nome immesso non \xE8 valido.", "Il nome immesso non \xE8 valido."},
         {"   ", "Il nome immesso non \xE8 valido.", "Il nome immesso non \xE8 valido."},

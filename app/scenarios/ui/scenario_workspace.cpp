@@ -441,9 +441,11 @@ void ScenarioWorkspace::ShowContentDialog() {
 
 void ScenarioWorkspace::OpenContent(ContentPage page, const std::string& name,
                                     const std::string& description) {
+    if (name.empty())
+        return; // "&Apri" with nothing selected: nothing to open, and nothing to complain of
     switch (page) {
     case ContentPage::Scenari:
-        OpenScenario(name.empty() || name == "[Predefinito]" ? std::string("default") : name);
+        OpenScenario(name == "[Predefinito]" ? std::string("default") : name);
         return;
     case ContentPage::Tabelle:
         if (setup_.show_table)
@@ -452,7 +454,7 @@ void ScenarioWorkspace::OpenContent(ContentPage page, const std::string& name,
             SelectTab(name, {TTabKind::ttPush});
         return;
     case ContentPage::Grafici:
-        if (setup_.open_chart && !name.empty())
+        if (setup_.open_chart)
             setup_.open_chart(name, description);
         return;
     case ContentPage::PagineWeb:
@@ -467,8 +469,6 @@ void ScenarioWorkspace::OpenContent(ContentPage page, const std::string& name,
 }
 
 void ScenarioWorkspace::SelectTab(const std::string& name, std::initializer_list<TTabKind> kinds) {
-    if (name.empty())
-        return;
     TabStrip& strip = main_.Strip();
     for (TTabKind kind : kinds)
         if (const int index = strip.Find(name, kind); index >= 0) {
