@@ -276,6 +276,18 @@ TEST_F(ContentDialogTest, GeometryKeptInTheUserSettingsWithinBounds) {
     EXPECT_EQ(ini.ReadInteger("DlgOpenPage", "Width", 0), 700);
     EXPECT_EQ(ini.ReadInteger("DlgOpenPage", "Height", 0), 450);
     EXPECT_EQ(ini.ReadString("Main", "User"), "x"); // the rest of the file kept
+
+    // Another copy of the program owns the folder: its settings are left alone.
+    ContentDialog::Setup s;
+    s.store = store_.get();
+    s.user_dir = dir_;
+    s.save_geometry = false;
+    {
+        ContentDialog other(std::move(s), nullptr);
+        other.resize(800, 600);
+    }
+    ASSERT_TRUE(IniFile::Load(dir_ / "settings.ini", ini, nullptr));
+    EXPECT_EQ(ini.ReadInteger("DlgOpenPage", "Width", 0), 700);
 }
 
 TEST_F(ContentDialogTest, FactoryRestoreRefillsThePageShown) {

@@ -333,7 +333,7 @@ void ContentDialog::LoadGeometry() {
 }
 
 void ContentDialog::SaveGeometry() const {
-    if (setup_.user_dir.empty())
+    if (setup_.user_dir.empty() || !setup_.save_geometry)
         return;
     const auto path = setup_.user_dir / "settings.ini";
     IniFile ini;

@@ -34,6 +34,7 @@ public:
     struct Setup {
         ObjectStore* store = nullptr;      // not owned; the user's scenarios and tables
         std::filesystem::path user_dir;    // the profile folder ("grafici", settings.ini)
+        bool save_geometry = true;         // false: another copy of the program owns the folder
         ContentPage page = ContentPage::Scenari;
         bool charts_shown = false;         // the account's chart level allows charts
         bool charts_open = false;          // a chart can be opened from its file

@@ -381,6 +381,7 @@ void ScenarioWorkspace::ShowContentDialog() {
     ContentDialog::Setup setup;
     setup.store = store_.get();
     setup.user_dir = user_dir_;
+    setup.save_geometry = main_.SavesAllowed();
     setup.page = content_page_;
     setup.charts_shown = params.Number("_GrLevel", 0) > 100;
     setup.charts_open = static_cast<bool>(setup_.open_chart);
