@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,18 @@ TEST(ContentCommand, OpensWindowModalAndActsAfterTheDialogCloses) {
     dialog->ShowPage(ContentPage::Tabelle);
     QListWidget* list = dialog->List(ContentPage::Tabelle);
     ASSERT_EQ(list->count(), 2);
+    // The table shown cannot be renamed here: its grid would save it back under the old name.
+    main.Strip().Select(main.Strip().Find("Titoli", TTabKind::ttPush));
+    list->item(1)->setText(QStringLiteral("Azioni"));
+    auto* refused = dialog->findChild<QMessageBox*>();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->text(), QString::fromUtf8("La tabella \"Titoli\" è aperta: usare i comandi del menu Tabella."));
+    refused->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Titoli"));
+    EXPECT_TRUE(fs::exists(dir / "user" / "tabelle" / "Titoli.tbx"));
+
+    main.Strip().Select(main.Strip().Find("Indici", TTabKind::ttPush));
     list->item(1)->setText(QStringLiteral("Azioni")); // Titoli renamed in place
     EXPECT_GE(main.Strip().Find("Azioni", TTabKind::ttPush), 0);
     EXPECT_LT(main.Strip().Find("Titoli", TTabKind::ttPush), 0);

@@ -44,6 +44,9 @@ public:
         // The workspace follows a table renamed or deleted here (its tab, the grid shown).
         std::function<void(const std::string& old_name, const std::string& name)> table_renamed;
         std::function<void(const std::string& name)> table_deleted;
+        // A table that may not be renamed or deleted here (shown with unsaved state that the
+        // workspace cannot follow); the reason to show, else empty.
+        std::function<std::string(const std::string& name)> table_busy;
         // The factory restore; `done` after it, the lists are refilled then. Empty: no button.
         std::function<void(QWidget* parent, std::function<void()> done)> factory_restore;
         // Shows a folder in the desktop's file manager.

@@ -123,6 +123,11 @@ void ContentDialog::DeleteScenario(const std::string& name) {
 }
 
 void ContentDialog::DeleteTable(const std::string& name) {
+    if (const std::string busy = setup_.table_busy ? setup_.table_busy(name) : std::string();
+        !busy.empty()) {
+        Message(QStringLiteral("Attenzione"), FromCp(busy), false);
+        return;
+    }
     QPointer<ContentDialog> self(this);
     Ask(QStringLiteral("Eliminare la tabella \"%1\" ?").arg(FromCp(name)), [self, name] {
         if (!self || !self->setup_.store)
@@ -218,6 +223,12 @@ void ContentDialog::RenameTable(QListWidgetItem* item, const std::string& old_na
     const QSignalBlocker block(item->listWidget());
     if (EqualsNoCase(old_name, name)) {
         item->setText(FromCp(old_name)); // the same table: nothing to rename
+        return;
+    }
+    if (const std::string busy = setup_.table_busy ? setup_.table_busy(old_name) : std::string();
+        !busy.empty()) {
+        item->setText(FromCp(old_name));
+        Message(QStringLiteral("Attenzione"), FromCp(busy), false);
         return;
     }
     if (!setup_.store || !setup_.store->RinominaTabella(old_name, name)) {

@@ -412,6 +412,21 @@ void ScenarioWorkspace::ShowContentDialog() {
         if (const int index = strip.Find(name, TTabKind::ttPush); index >= 0)
             strip.Remove(index);
     };
+    // Without the table workspace following, a table it shows would be saved back under its
+    // old name after a rename or a deletion here: such a table is left to the "Tabella" menu.
+    if (!setup_.table_renamed || !setup_.table_deleted)
+        setup.table_busy = [self](const std::string& name) -> std::string {
+            if (!self)
+                return {};
+            const TTab* shown = self->main_.Strip().CurrentTab();
+            bool open = shown && shown->Kind == TTabKind::ttPush && EqualsNoCase(shown->Name, name);
+            if (self->setup_.detached_tables)
+                for (const std::string& d : self->setup_.detached_tables())
+                    open = open || EqualsNoCase(d, name);
+            if (!open)
+                return {};
+            return "La tabella \"" + name + "\" \xE8 aperta: usare i comandi del menu Tabella.";
+        };
     setup.factory_restore = [self](QWidget* parent, std::function<void()> done) {
         if (self)
             self->RipristinaImpostazioniFabbrica(parent, std::move(done));
