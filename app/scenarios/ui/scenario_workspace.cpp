@@ -9,15 +9,18 @@
 #include "scenarios/service_object_store.h"
 #include "scenarios/scenario_files.h"
 #include "scenarios/scenario_rules.h"
+#include "scenarios/ui/content_dialog.h"
 #include "scenarios/ui/save_scenario_dialog.h"
 #include "scenarios/ui/window_geometry.h"
 #include "service/file_refresh.h"
 #include "service/service_session.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <ctime>
 #include <system_error>
@@ -43,8 +46,14 @@ ScenarioWorkspace::ScenarioWorkspace(MainWindowPort& main, Setup setup)
     open_menu_ = new QMenu(QStringLiteral("Apri &Scenario"), file);
     open_menu_->setObjectName(QStringLiteral("MenuApriScenario"));
     connect(open_menu_, &QMenu::aboutToShow, this, [this] { RebuildOpenMenu(); });
+    content_action_ = new QAction(QStringLiteral("&Gestione contenuti..."), this);
+    content_action_->setObjectName(QStringLiteral("ActionGestioneContenuti"));
+    content_action_->setStatusTip(
+        QStringLiteral("Apre, rinomina ed elimina scenari, tabelle e grafici memorizzati"));
+    connect(content_action_, &QAction::triggered, this, [this] { ShowContentDialog(); });
     file->insertAction(first, save_action_);
     file->insertMenu(first, open_menu_);
+    file->insertAction(first, content_action_);
     file->insertSeparator(first);
 }
 
@@ -353,6 +362,185 @@ void ScenarioWorkspace::RebuildOpenMenu() {
             });
         }
     });
+}
+
+// ---- "Gestione contenuti" ----------------------------------------------------------------
+
+void ScenarioWorkspace::LockChanged(bool locked) {
+    content_action_->setEnabled(!locked);
+}
+
+void ScenarioWorkspace::ShowContentDialog() {
+    if (main_.Locked())
+        return;
+    if (!store_) {
+        ShowError(QStringLiteral("I contenuti saranno disponibili dopo l'accesso al servizio."));
+        return;
+    }
+    const SessionParams& params = main_.Session().Params();
+    ContentDialog::Setup setup;
+    setup.store = store_.get();
+    setup.user_dir = user_dir_;
+    setup.save_geometry = main_.SavesAllowed();
+    setup.page = content_page_;
+    setup.charts_shown = params.Number("_GrLevel", 0) > 100;
+    setup.charts_open = static_cast<bool>(setup_.open_chart);
+    setup.kds_shown = setup_.kds_entitled && setup_.kds_entitled() && !params.Flag("_WKDS");
+    for (const auto& [name, url] : params.PageEntries())
+        setup.web_pages.push_back(name);
+    setup.period_keyword = setup_.period_keyword;
+    QPointer<ScenarioWorkspace> self(this);
+    setup.table_renamed = [self](const std::string& old_name, const std::string& name) {
+        if (!self)
+            return;
+        if (self->setup_.table_renamed) {
+            self->setup_.table_renamed(old_name, name);
+            return;
+        }
+        TabStrip& strip = self->main_.Strip();
+        if (const int index = strip.Find(old_name, TTabKind::ttPush); index >= 0)
+            strip.Rename(index, name);
+    };
+    setup.table_deleted = [self](const std::string& name) {
+        if (!self)
+            return;
+        if (self->setup_.table_deleted) {
+            self->setup_.table_deleted(name);
+            return;
+        }
+        TabStrip& strip = self->main_.Strip();
+        if (const int index = strip.Find(name, TTabKind::ttPush); index >= 0)
+            strip.Remove(index);
+    };
+    // Without the table workspace following, a table it shows would be saved back under its
+    // old name after a rename or a deletion here: such a table is left to the "Tabella" menu.
+    if (!setup_.table_renamed || !setup_.table_deleted)
+        setup.table_busy = [self](const std::string& name) -> std::string {
+            if (!self)
+                return {};
+            const TTab* shown = self->main_.Strip().CurrentTab();
+            bool open = shown && shown->Kind == TTabKind::ttPush && EqualsNoCase(shown->Name, name);
+            if (self->setup_.detached_tables)
+                for (const std::string& d : self->setup_.detached_tables())
+                    open = open || EqualsNoCase(d, name);
+            if (!open)
+                return {};
+            return "La tabella \"" + name + "\" \xE8 aperta: usare i comandi del menu Tabella.";
+        };
+    setup.factory_restore = [self](QWidget* parent, std::function<void()> done) {
+        if (self)
+            self->RipristinaImpostazioniFabbrica(parent, std::move(done));
+    };
+    auto* dialog = new ContentDialog(std::move(setup), main_.Window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<ContentDialog> watched(dialog);
+    connect(dialog, &QDialog::finished, this, [this, watched](int result) {
+        if (!watched)
+            return;
+        content_page_ = watched->Page();
+        if (result != QDialog::Accepted)
+            return;
+        const auto& choice = watched->Result();
+        const ContentPage page = content_page_;
+        const std::string name = choice ? choice->name : std::string();
+        const std::string description = choice ? choice->description : std::string();
+        // After the dialog has gone: what opens may bring up windows and boxes of its own.
+        QPointer<ScenarioWorkspace> me(this);
+        QTimer::singleShot(0, this, [me, page, name, description] {
+            if (me)
+                me->OpenContent(page, name, description);
+        });
+    });
+    dialog->open();
+}
+
+void ScenarioWorkspace::OpenContent(ContentPage page, const std::string& name,
+                                    const std::string& description) {
+    if (name.empty())
+        return; // "&Apri" with nothing selected: nothing to open, and nothing to complain of
+    switch (page) {
+    case ContentPage::Scenari:
+        OpenScenario(name == "[Predefinito]" ? std::string("default") : name);
+        return;
+    case ContentPage::Tabelle:
+        if (setup_.show_table)
+            setup_.show_table(name);
+        else
+            SelectTab(name, {TTabKind::ttPush});
+        return;
+    case ContentPage::Grafici:
+        if (setup_.open_chart)
+            setup_.open_chart(name, description);
+        return;
+    case ContentPage::PagineWeb:
+        SelectTab(name, {TTabKind::ttWeb});
+        return;
+    case ContentPage::Kds:
+        SelectTab(name, {TTabKind::ttKdsCom, TTabKind::ttKdsAvv, TTabKind::ttKdsDoc,
+                         TTabKind::ttKdsBon, TTabKind::ttKdsEve, TTabKind::ttKdsStu,
+                         TTabKind::ttKdsJcf});
+        return;
+    }
+}
+
+void ScenarioWorkspace::SelectTab(const std::string& name, std::initializer_list<TTabKind> kinds) {
+    TabStrip& strip = main_.Strip();
+    for (TTabKind kind : kinds)
+        if (const int index = strip.Find(name, kind); index >= 0) {
+            strip.Select(index);
+            return;
+        }
+}
+
+void ScenarioWorkspace::RipristinaImpostazioniFabbrica(QWidget* parent,
+                                                       std::function<void()> done) {
+    auto* ask = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Confermare"),
+        QStringLiteral("Utilizzare questa procedura per ripristinare le impostazioni di fabbrica "
+                       "relative agli scenari e alle tabelle di Velquote.\nEventuali scenari e "
+                       "tabelle creati dall'utente non verranno modificati.\nRipristinare le "
+                       "impostazioni di fabbrica?"),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    ask->setObjectName(QStringLiteral("ConfermaRipristino"));
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setDefaultButton(QMessageBox::No);
+    QPointer<ScenarioWorkspace> self(this);
+    QPointer<QWidget> owner(parent);
+    connect(ask, &QMessageBox::finished, this, [self, owner, done](int answer) {
+        if (!self || answer != QMessageBox::Yes || !self->store_)
+            return;
+        const auto restore = [self, owner, done](bool, const std::string&) {
+            if (!self || !self->store_)
+                return;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            for (const std::string& m : self->store_->PreparaCartelleUtente(true)) {
+                self->Log("ERR", m);
+                self->main_.StatusMessage(m, false);
+            }
+            QApplication::restoreOverrideCursor();
+            if (done)
+                done();
+            self->setup_.load_scenario.clear();
+            self->ReloadStartWorkspace();
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Attenzione"),
+                                        QStringLiteral("Le impostazioni di fabbrica sono state "
+                                                       "ripristinate."),
+                                        QMessageBox::Ok, owner ? owner.data() : self->main_.Window());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setObjectName(QStringLiteral("RipristinoEseguito"));
+            box->open();
+        };
+        // The user's state first, so that the restore loses nothing of this session.
+        if (!self->main_.SavesAllowed()) {
+            restore(true, {});
+            return;
+        }
+        if (self->setup_.save_current_table)
+            self->setup_.save_current_table();
+        self->SalvaScenario("default", restore);
+    });
+    ask->open();
 }
 
 void ScenarioWorkspace::ShowError(const QString& text) {

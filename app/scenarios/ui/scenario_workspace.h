@@ -4,6 +4,8 @@
 // scenario after the first login of a user, "default" saved at close, the files the service
 // sends untagged (written under the work folder) and the files refreshed at every login.
 #include "frame/ui/main_window_port.h"
+#include "frame/tab_model.h"
+#include "scenarios/content_rules.h"
 #include "scenarios/object_store.h"
 #include "scenarios/window_kinds.h"
 #include "scenarios/ui/main_window_kind.h"
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +46,18 @@ public:
         TDispatcher* dispatcher = nullptr;
         std::function<void(const std::string& line)> send_tagged; // ended by a lone CR
         std::function<std::string(std::string_view command, std::string_view params)> web_data_url;
+        // "&Gestione contenuti...": a table renamed or deleted there (its tab and grid follow;
+        // without this only the tab follows), a table brought to the front (a detached window
+        // first, then its tab), the current table saved before a factory restore, a chart's
+        // period keyword, and whether the account has information pages.
+        std::function<void(const std::string& old_name, const std::string& name)> table_renamed;
+        std::function<void(const std::string& name)> table_deleted;
+        std::function<void(const std::string& name)> show_table;
+        std::function<void()> save_current_table;
+        std::function<std::string(int code)> period_keyword;
+        std::function<bool()> kds_entitled;
+        // Opens a saved chart (file name without ".chd", description); empty: not offered.
+        std::function<void(const std::string& file_stem, const std::string& description)> open_chart;
     };
     using Done = std::function<void(bool ok, const std::string& error)>;
 
@@ -75,15 +90,23 @@ public:
     void OpenScenario(const std::string& name);
     // Opens "Memorizza scenario".
     void ShowSaveDialog();
+    // Opens "Gestione contenuti" (nothing while the terminal is locked); what it chose is
+    // opened once it has closed.
+    void ShowContentDialog();
+    // The program's scenarios and tables over the user's (others kept), then the start
+    // scenario again; `done` once the folders are seeded.
+    void RipristinaImpostazioniFabbrica(QWidget* parent, std::function<void()> done);
 
     // Workspace
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
     void SessionStateChanged(bool online) override;
     void CloseForExit() override;
     void ReloadStartWorkspace() override;
+    void LockChanged(bool locked) override;
 
     QAction* SaveAction() const { return save_action_; }
     QMenu* OpenMenu() const { return open_menu_; }
+    QAction* ContentAction() const { return content_action_; }
 
 signals:
     void scenarioLoaded(bool ok);
@@ -91,6 +114,10 @@ signals:
 private:
     void Log(const std::string& kind, const std::string& text) const;
     void RebuildOpenMenu();
+    void OpenContent(ContentPage page, const std::string& name, const std::string& description);
+    // Selects the first tab of `name` (without case) among `kinds`; the strip's own handling
+    // of a tab change follows.
+    void SelectTab(const std::string& name, std::initializer_list<TTabKind> kinds);
     void AfterLoad(const RestoreContext& context, bool recreate_tabs, std::function<void()> then);
     void ShowError(const QString& text);
     bool MultiChart() const;
@@ -108,6 +135,8 @@ private:
     TFileRx work_files_;
     QAction* save_action_ = nullptr;
     QMenu* open_menu_ = nullptr;
+    QAction* content_action_ = nullptr;
+    ContentPage content_page_ = ContentPage::Scenari; // the page shown last, for this run
 };
 
 } // namespace velq
