@@ -163,6 +163,22 @@ TEST(TableCommandsEndToEnd, NewTablePropertiesRenameAndDelete) {
     EXPECT_EQ(table.TableName(), "Base");
     for (int i = 0; i < strip->count(); ++i)
         EXPECT_NE(strip->tabText(i), QStringLiteral("Mie azioni (2)"));
+
+    // Renamed or deleted from the content dialog: the shown table follows, so its next save
+    // goes under the new name, and a deleted one is never written back.
+    ASSERT_TRUE(QFile::rename(tables + "Base.tbx", tables + "Base nuova.tbx"));
+    form.TableSide().TableRenamed("Base", "Base nuova");
+    EXPECT_EQ(table.TableName(), "Base nuova");
+    EXPECT_EQ(strip->tabText(strip->currentIndex()), QStringLiteral("Base nuova"));
+    table.SetModified();
+    ASSERT_TRUE(table.SalvaTabella());
+    EXPECT_FALSE(QFile::exists(tables + "Base.tbx"));
+    ASSERT_TRUE(QFile::remove(tables + "Base nuova.tbx"));
+    form.TableSide().TableDeleted("Base nuova");
+    EXPECT_NE(table.TableName(), "Base nuova");
+    EXPECT_FALSE(QFile::exists(tables + "Base nuova.tbx"));
+    for (int i = 0; i < strip->count(); ++i)
+        EXPECT_NE(strip->tabText(i), QStringLiteral("Base nuova"));
 }
 
 } // namespace

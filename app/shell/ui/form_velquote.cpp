@@ -250,6 +250,12 @@ void TFormVelquote::BuildWorkspaces() {
         return settings_.load_data_from_web || (param && *param == "1");
     };
     scenarios.issuers_loaded = [this] { return tables_->DynaLists().Has("EMITTENTI_SD"); };
+    scenarios.table_renamed = [this](const std::string& old_name, const std::string& name) {
+        tables_->TableRenamed(old_name, name);
+    };
+    scenarios.table_deleted = [this](const std::string& name) { tables_->TableDeleted(name); };
+    scenarios.show_table = [this](const std::string& name) { tables_->ShowTable(name); };
+    scenarios.save_current_table = [this] { tables_->SaveShownTables(); };
     scenarios.dispatcher = &dispatcher_;
     scenarios.send_tagged = [this](const std::string& line) { session_->SendLine(line, false); };
     scenarios.web_data_url = [this, server = scenarios.web_data_server](std::string_view command,

@@ -537,6 +537,46 @@ void TableWorkspace::DeleteTable() {
     });
 }
 
+void TableWorkspace::TableRenamed(const std::string& old_name, const std::string& name) {
+    if (TFormPush* push = FindPushForm(old_name))
+        push->Retitle(name);
+    if (controller_ && EqualsNoCase(controller_->TableName(), old_name)) {
+        controller_->Rename(name);
+        main_.ShowDocumentTitle(name);
+    }
+    TabStrip& strip = main_.Strip();
+    if (const int index = strip.Find(old_name, TTabKind::ttPush); index >= 0)
+        strip.Rename(index, name);
+}
+
+void TableWorkspace::TableDeleted(const std::string& name) {
+    if (TFormPush* push = FindPushForm(name))
+        push->CloseDeleted(); // no save, and no tab comes back
+    if (controller_ && EqualsNoCase(controller_->TableName(), name))
+        controller_->Forget();
+    TabStrip& strip = main_.Strip();
+    if (const int index = strip.Find(name, TTabKind::ttPush); index >= 0)
+        strip.Remove(index);
+    main_.UpdateCommands();
+}
+
+void TableWorkspace::ShowTable(const std::string& name) {
+    if (TFormPush* push = FindPushForm(name)) {
+        push->showNormal();
+        push->raise();
+        push->activateWindow();
+        return;
+    }
+    SelectTable(name);
+}
+
+void TableWorkspace::SaveShownTables() {
+    for (TFormPush* form : PushForms())
+        form->SalvaTabella();
+    if (controller_)
+        controller_->SalvaTabella();
+}
+
 // ---- session side ------------------------------------------------------------------------
 
 void TableWorkspace::SessionStateChanged(bool) {

@@ -78,6 +78,14 @@ public:
     bool DetachOffered() const;
     // Puts a table back into the strip unless a tab of that name (without case) exists.
     bool ReturnTableTab(const std::string& name);
+    // A table's file was renamed or deleted elsewhere (the content dialog): the grid, the
+    // detached window and the tab showing it follow, so nothing saves it under the old name.
+    void TableRenamed(const std::string& old_name, const std::string& name);
+    void TableDeleted(const std::string& name);
+    // Brings a table to the front: its detached window, else its tab.
+    void ShowTable(const std::string& name);
+    // Saves the tables shown (the main grid's and the detached windows').
+    void SaveShownTables();
 
     // Workspace
     void SessionStateChanged(bool online) override;
