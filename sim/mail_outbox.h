@@ -22,7 +22,5 @@ std::optional<SentMail> ParseSendSmtp(std::string_view args);
 // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric references; nullopt for an unknown or
 // unterminated entity.
 std::optional<std::string> XmlUnescape(std::string_view text);
-// "%XX" to its byte; nullopt for a bad escape.
-std::optional<std::string> PercentDecode(std::string_view text);
 
 } // namespace velq::sim

@@ -1,6 +1,7 @@
 #pragma once
 // ASCII-only text helpers for protocol, file and settings text: case folding, comparison and
 // trimming that never depend on the locale (bytes, cp1252 or UTF-8 alike).
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 // Every byte but the URL-unreserved ones (letters, digits, "-", ".", "_", "~") as "%XX": a
 // value safe in any part of a URL.
 std::string PercentEncode(std::string_view bytes);
+// "%XX" back to bytes; nothing for a "%" without two hexadecimal digits after it.
+std::optional<std::string> PercentDecode(std::string_view text);
 
 // Removes the double quotes around a command-line value ("a b" -> a b).
 std::string Dequote(std::string_view text);

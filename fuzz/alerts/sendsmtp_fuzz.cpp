@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)velq::sim::ParseSendSmtp(text);
     if (velq::sim::XmlUnescape(velq::XmlEscape(text)) != std::string(text))
         std::abort();
-    if (velq::sim::PercentDecode(velq::PercentEncode(text)) != std::string(text))
+    if (velq::PercentDecode(velq::PercentEncode(text)) != std::string(text))
         std::abort();
     return 0;
 }
