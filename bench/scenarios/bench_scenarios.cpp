@@ -1,12 +1,21 @@
 // Reading and applying a scenario of 200 windows: the file is parsed, its ampersands checked
 // and its elements applied to kinds that only count them, reported beside pugixml's parse of
-// the same text alone (the floor any reader pays).
+// the same text alone (the floor any reader pays); and the content dialog's list of 1,000 saved
+// charts beside reading those files whole.
 #include "scenarios/ampersand_check.h"
+#include "scenarios/content_charts.h"
 #include "scenarios/scenario_doc.h"
 #include "scenarios/window_kinds.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <pugixml.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +87,84 @@ void BM_ReadCheckApply(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCheckApply);
 
+// "Grafici" of "Gestione contenuti" over 1,000 saved charts, beside reading the same files whole.
+const std::filesystem::path& ChartFolder() {
+    static const std::filesystem::path folder = [] {
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("velq_bench_charts_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        for (int i = 0; i < 1000; ++i) {
+            std::ofstream f(dir / ("11_C" + std::to_string(10000 + i) + "-1.chd"),
+                            std::ios::binary);
+            f << "[Main]\r\nDescrizioneGr=Grafico " << i << "\r\nPeriodoRaggr=" << i % 12
+              << "\r\nCodListView=11_C" << i << "\r\n[OpzGrafico]\r\n";
+            for (int k = 0; k < 40; ++k) // a chart's options and studies after the header
+                f << "Opzione" << k << "=" << k * 7 << "\r\n";
+        }
+        return dir;
+    }();
+    return folder;
+}
+
+void BM_ListChartsOf1000(benchmark::State& state) {
+    const auto& folder = ChartFolder();
+    for (auto _ : state) {
+        const auto charts = velq::ListCharts(folder);
+        if (charts.size() != 1000)
+            state.SkipWithError("charts not listed");
+        benchmark::DoNotOptimize(charts.data());
+    }
+}
+BENCHMARK(BM_ListChartsOf1000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadWholeChartsOf1000(benchmark::State& state) {
+    const auto& folder = ChartFolder();
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream f(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(f)),
+                                   std::istreambuf_iterator<char>());
+            bytes += text.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_ReadWholeChartsOf1000)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                ns_[r.benchmark_name()] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto get = [this](const char* name) {
+            auto it = ns_.find(name);
+            return it == ns_.end() ? std::nan("") : it->second;
+        };
+        std::printf("\nscenario of 200 windows, read + check + apply / pugixml parse alone: %.2f\n",
+                    get("BM_ReadCheckApply") / get("BM_PugixmlParseAlone"));
+        std::printf("\"Grafici\" over 1,000 charts / reading them whole: %.2f\n",
+                    get("BM_ListChartsOf1000") / get("BM_ReadWholeChartsOf1000"));
+        std::error_code ec;
+        std::filesystem::remove_all(ChartFolder(), ec);
+    }
+
+private:
+    std::map<std::string, double> ns_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
