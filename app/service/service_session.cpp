@@ -613,9 +613,8 @@ void ServiceSession::OnKeepAliveTick() {
             if (startup_done_) {
                 // One probe per silence: the 2 s tick would otherwise send a "?" and a whole
                 // re-subscription every tick until the service answers or the link times out.
-                if (!probed_this_silence_ || probe_rx_ticks_ != last_rx_ticks_) {
-                    probed_this_silence_ = true;
-                    probe_rx_ticks_ = last_rx_ticks_;
+                if (probed_silence_ != last_rx_ticks_) {
+                    probed_silence_ = last_rx_ticks_;
                     SendLine("?");
                     if (!host_.ActiveSetEmpty())
                         host_.ResendActiveSet();

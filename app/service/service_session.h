@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,8 +176,7 @@ private:
     std::uint64_t bytes_received_ = 0;
     std::uint32_t last_rx_ticks_ = 0;
     // The silence a keep-alive probe was sent for: the receive time it started from.
-    bool probed_this_silence_ = false;
-    std::uint32_t probe_rx_ticks_ = 0;
+    std::optional<std::uint32_t> probed_silence_;
     DataTap data_tap_;
 
     std::size_t server_index_ = 0;

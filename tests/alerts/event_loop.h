@@ -1,7 +1,8 @@
 #pragma once
 // The core application and a bounded wait for the alert tests that run processes and timers.
+#include "../e2e/spin_until.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace velq::testing {
 
@@ -13,14 +14,6 @@ inline QCoreApplication& CoreApp() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
-}
-
-template <typename F> bool SpinUntil(F done, int limit_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limit_ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 } // namespace velq::testing

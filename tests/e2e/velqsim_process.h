@@ -1,5 +1,7 @@
 #pragma once
 // Starts velqsim on free loopback ports with a throwaway data folder, for one test.
+#include "spin_until.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,15 +20,6 @@ inline QCoreApplication& TestApp() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
-}
-
-// Runs the event loop until `done` or `limit_ms` (tests only).
-template <typename F> bool SpinUntil(F done, int limit_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limit_ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 class VelqsimProcess {

@@ -87,7 +87,7 @@ void TableWorkspace::PrepareTables(const std::string& user_dir) {
     setup.market_marker = "OPN1";
     setup.quotes = setup_.quotes;
     controller_ = std::make_unique<TableController>(setup);
-    controller_->SetSaveAllowed(SaveAllowed());
+    controller_->SetSaveAllowed(main_.SavesAllowed());
     connect(controller_.get(), &TableController::statusMessage, this,
             [this](const QString& text) { main_.StatusMessage(text.toStdString(), false); });
     connect(controller_.get(), &TableController::activeSetResetWanted, this,
@@ -619,12 +619,6 @@ void TableWorkspace::EliminaTitoliSelezionati() {
                                      [this](const QString& text) { Warn(main_.Window(), text); });
 }
 
-// A detached window's edits on a locked terminal would otherwise outlive the session the
-// supervisor resets.
-bool TableWorkspace::SaveAllowed() const {
-    return main_.SavesAllowed();
-}
-
 void TableWorkspace::LockChanged(bool locked) {
     // What a supervisor changed is kept before the terminal locks.
     if (locked) {
@@ -633,7 +627,7 @@ void TableWorkspace::LockChanged(bool locked) {
         if (controller_)
             controller_->SalvaTabella();
     }
-    const bool allowed = SaveAllowed();
+    const bool allowed = main_.SavesAllowed();
     if (controller_)
         controller_->SetSaveAllowed(allowed);
     for (TFormPush* form : PushForms())

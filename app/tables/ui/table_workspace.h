@@ -131,7 +131,6 @@ private:
     // The table file removed, or the error shown over `parent` and false.
     bool RemoveStoredTable(QWidget* parent, const std::string& name);
     void Warn(QWidget* parent, const QString& text) const;
-    bool SaveAllowed() const;
     std::vector<std::string> VisibleCodes() const;
 
     // Detached windows (table_workspace_push.cpp).

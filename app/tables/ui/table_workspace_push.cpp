@@ -84,7 +84,8 @@ TFormPush* TableWorkspace::DetachTable(const std::string& name) {
     setup.catalogue = &catalogue_;
     setup.quotes = setup_.quotes;
     setup.kiosk = main_.Session().Switches().kiosk;
-    setup.save_allowed = SaveAllowed();
+    // A detached window's edits on a locked terminal would outlive the reset a supervisor expects.
+    setup.save_allowed = main_.SavesAllowed();
     auto* form = new TFormPush(setup, main_.Window());
     form->setAttribute(Qt::WA_DeleteOnClose);
     push_forms_.emplace_back(form);
