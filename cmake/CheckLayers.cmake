@@ -13,9 +13,10 @@ set(_ranks
   service 2
   frame 3
   scenarios 4
-  tables 5 charts 5 alerts 5
-  shell 6
-  velqapp 7)
+  tables 5 charts 5 alerts 5 web 5
+  depth 6 portfolio 6 search 6
+  shell 7
+  velqapp 8)
 
 function(_rank folder out)
   _rank_in(_ranks ${folder} r)
