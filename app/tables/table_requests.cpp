@@ -6,6 +6,7 @@
 #include "base/name_guard.h"
 #include "base/numbers.h"
 #include "base/request_tag.h"
+#include "base/text_split.h"
 
 namespace velq {
 namespace {
@@ -18,16 +19,6 @@ std::string Count(const char* pattern, int n) {
     return text;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char sep) {
-    std::vector<std::string_view> parts;
-    while (true) {
-        const auto at = text.find(sep);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos)
-            return parts;
-        text.remove_prefix(at + 1);
-    }
-}
 
 std::vector<InstrumentEntry> EntriesOf(const std::vector<std::string>& list) {
     std::vector<InstrumentEntry> out;
@@ -124,7 +115,7 @@ bool AutoInsertRequest::OnMarketLine(std::string_view rest) {
             const auto colon = items.find(':');
             items = colon == std::string_view::npos ? std::string_view() : items.substr(colon + 1);
         }
-        for (std::string_view item : Split(items, '|')) {
+        for (std::string_view item : SplitAt(items, '|')) {
             item = Trim(item.substr(0, item.find('{')));
             if (!item.empty())
                 found_.emplace_back(item);
@@ -203,7 +194,7 @@ bool SortRequest::OnLine(std::string_view line) {
     } else {
         return false;
     }
-    const std::vector<std::string_view> fields = Split(Trim(rest), '|');
+    const std::vector<std::string_view> fields = SplitAt(Trim(rest), '|');
     if (!EqualsNoCase(fields[0], table_))
         return false; // another table's answer (a detached window's own request)
     switch (kind) {

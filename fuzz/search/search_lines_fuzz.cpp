@@ -1,0 +1,26 @@
+// Market answers and hand-back texts from the service: any bytes, any order.
+#include "search/hand_back.h"
+#include "search/search_tree.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    velq::SearchTree tree;
+    tree.CaricaMercati({"MK=Mercato", "AA=Azioni"});
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find('\n', start);
+        const std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+        tree.HandleLine(line);
+        if (velq::SearchNode* node = tree.TrovaNodo(line.substr(0, line.find('\t'))))
+            (void)velq::SearchTree::Content(*node), (void)tree.Open(*node);
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    (void)velq::ParseHandBack(text);
+    return 0;
+}
