@@ -7,6 +7,7 @@
 #include "service/qt_ports.h"
 #include "service/web_data.h"
 #include "shell/ui/login_dialog.h"
+#include "shell/ui/marquee_strip.h"
 #include "shell/ui/splash_window.h"
 #include "charts/ui/chart_window_kind.h"
 #include "tables/ui/form_push.h"
@@ -105,6 +106,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     move(0, 0);
     resize(1000, 650);
     BuildMenus();
+    BuildMarqueeStrip();
     BuildFrame();
     BuildWorkspaces();
     connect(tables_.get(), &TableWorkspace::dynaListCompleted, this,
@@ -646,6 +648,21 @@ void TFormVelquote::ArchiveDepthReceived() {
 
 void TFormVelquote::ServerInfoChanged(const std::string& info) {
     statusBar()->setToolTip(U(info));
+}
+
+void TFormVelquote::MarqueeChanged(const std::string& text) {
+    marquee_->SetText(U(text));
+}
+
+// The strip at the right of the menu band; its switch is kept in velqapp.ini at every change.
+void TFormVelquote::BuildMarqueeStrip() {
+    marquee_ = new MarqueeStrip(menuBar());
+    menuBar()->setCornerWidget(marquee_, Qt::TopRightCorner);
+    marquee_->SetEnabled(settings_.marquee_enabled == 1);
+    connect(marquee_, &MarqueeStrip::enabledToggled, this, [this](bool enabled) {
+        settings_.marquee_enabled = enabled ? 1 : 0;
+        WriteMainBool("MarqueeEnabled", enabled);
+    });
 }
 
 void TFormVelquote::ShowServerMessage(const std::string& text) {

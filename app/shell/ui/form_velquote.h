@@ -40,6 +40,7 @@
 
 namespace velq {
 
+class MarqueeStrip;
 class SplashWindow;
 class TableGridView;
 class TFormPush;
@@ -152,10 +153,12 @@ private:
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
     // MainLineObserver
     void ServerInfoChanged(const std::string& info) override;
+    void MarqueeChanged(const std::string& text) override;
     void ShowServerMessage(const std::string& text) override;
     void StatusMessage(const std::string& text) override { StatusMessage(text, false); }
 
     void BuildMenus();
+    void BuildMarqueeStrip();
     void ContinueStart();
     void Connect();
     void ShowLoginDialog(bool at_start);
@@ -219,6 +222,7 @@ private:
     QAction* supervisor_action_ = nullptr;
     bool alert_tab_removed_ = false;
     WindowSnapper* snapper_ = nullptr;
+    MarqueeStrip* marquee_ = nullptr;
     // Held while this copy writes the user's folder (several copies may run with arguments).
     std::unique_ptr<QLockFile> profile_lock_;
     bool profile_shared_ = false;
