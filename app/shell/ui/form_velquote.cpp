@@ -10,6 +10,7 @@
 #include "shell/ui/marquee_strip.h"
 #include "shell/ui/splash_window.h"
 #include "charts/ui/chart_window_kind.h"
+#include "search/ui/search_workspace.h"
 #include "tables/ui/form_push.h"
 #include "tables/ui/table_window_kind.h"
 #include "tables/ui/table_grid_view.h"
@@ -227,6 +228,15 @@ void TFormVelquote::BuildWorkspaces() {
     alerts.mail_domain = ini_.ReadString("Main", "AlertMailDomain", "alert.velquote.invalid");
     alerts_ = std::make_unique<AlertWorkspace>(*this, std::move(alerts));
     AddWorkspace(alerts_.get());
+
+    SearchWorkspace::Setup search;
+    search.tables = tables_.get();
+    search.port = table_port_.get();
+    search.log = [this](const std::string& kind, const std::string& text) {
+        log_.LogEvent(kind, text);
+    };
+    search_ = std::make_unique<SearchWorkspace>(*this, std::move(search));
+    AddWorkspace(search_.get());
 
     ScenarioWorkspace::Setup scenarios;
     scenarios.prog_dir = options_.folders.prog_dir;
@@ -648,6 +658,10 @@ void TFormVelquote::ArchiveDepthReceived() {
 
 void TFormVelquote::ServerInfoChanged(const std::string& info) {
     statusBar()->setToolTip(U(info));
+}
+
+void TFormVelquote::ExchangeListChanged(const std::vector<std::string>& list) {
+    search_->ExchangeListChanged(list);
 }
 
 void TFormVelquote::MarqueeChanged(const std::string& text) {

@@ -41,6 +41,7 @@
 namespace velq {
 
 class MarqueeStrip;
+class SearchWorkspace;
 class SplashWindow;
 class TableGridView;
 class TFormPush;
@@ -94,6 +95,7 @@ public:
     // Charts: the open chart windows; opening the chart of a main-grid row.
     ChartWindows& Charts() { return charts_->Windows(); }
     AlertWorkspace& Alerts() { return *alerts_; }
+    SearchWorkspace& Search() { return *search_; }
     TFormGrafico* OpenChartOfRow(int row);
 
     // StatusMessage: the last status panel, and the splash's line when `splash` is set.
@@ -154,6 +156,7 @@ private:
     // MainLineObserver
     void ServerInfoChanged(const std::string& info) override;
     void MarqueeChanged(const std::string& text) override;
+    void ExchangeListChanged(const std::vector<std::string>& list) override;
     void ShowServerMessage(const std::string& text) override;
     void StatusMessage(const std::string& text) override { StatusMessage(text, false); }
 
@@ -228,6 +231,7 @@ private:
     bool profile_shared_ = false;
     std::unique_ptr<AlertWorkspace> alerts_;
     std::unique_ptr<ScenarioWorkspace> scenarios_;
+    std::unique_ptr<SearchWorkspace> search_;
 };
 
 } // namespace velq

@@ -110,6 +110,10 @@ void TableWorkspace::CatalogueLoaded(const DataTable& column_definitions,
             [this](const QPoint& at) { ShowTableMenu(at); });
     connect(grid_view_, &TableGridView::deleteRequested, this,
             [this] { EliminaTitoliSelezionati(); });
+    connect(grid_model_, &TableGridModel::managedTableRefused, this,
+            [this] { Warn(main_.Window(), QString::fromUtf8(kManagedTableMessage)); });
+    connect(controller_.get(), &TableController::tableLoaded, this,
+            [this] { ApplyPendingAdditions(); });
     connect(grid_view_, &TableGridView::openChartRequested, this, [this](int row) {
         std::string code, description;
         if (RowInstrument(row, code, description))

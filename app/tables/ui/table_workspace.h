@@ -87,6 +87,18 @@ public:
     // Saves the tables shown (the main grid's and the detached windows').
     void SaveShownTables();
 
+    // Where instruments can be added: the table tabs in strip order, then the tables of the
+    // detached windows.
+    std::vector<std::string> DestinationNames() const;
+    // The table of the current tab; empty when the current tab is not a table.
+    std::string CurrentTableName() const;
+    enum class AddOutcome { Added, Nothing, Managed, Pending, NoTarget };
+    // Adds code/description pairs to the table tab named `destination` (without case; selected
+    // first), else to the detached window showing it; known codes take the new description. A
+    // table kept by the service gets the "Attenzione" message and nothing else.
+    AddOutcome AggiungiTitoliDaLista(const std::string& destination,
+                                     const std::vector<InstrumentEntry>& entries);
+
     // Workspace
     void SessionStateChanged(bool online) override;
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
@@ -108,6 +120,9 @@ signals:
     void chartRequested(const std::string& code, const std::string& description);
     // The main grid's selection changed; `single`: exactly one row is selected.
     void selectionChanged(bool single);
+    // A table left the strip for a detached window or came back: the places instruments can be
+    // added to changed.
+    void destinationsChanged();
 
 private:
     void Log(const std::string& kind, const std::string& text) const;
@@ -131,6 +146,9 @@ private:
     // The table file removed, or the error shown over `parent` and false.
     bool RemoveStoredTable(QWidget* parent, const std::string& name);
     void Warn(QWidget* parent, const QString& text) const;
+    AddOutcome Apply(TableController& target, QWidget* parent,
+                     const std::vector<InstrumentEntry>& entries);
+    void ApplyPendingAdditions();
     std::vector<std::string> VisibleCodes() const;
 
     // Detached windows (table_workspace_push.cpp).
@@ -156,6 +174,12 @@ private:
     QMenu* table_menu_ = nullptr;
     std::vector<QPointer<TFormPush>> push_forms_;
     QPointer<TFormPush> last_active_push_;
+    // Additions waiting for their table to be shown (tables kept on the service load later).
+    struct PendingAdditions {
+        std::string destination;
+        std::vector<InstrumentEntry> entries;
+    };
+    PendingAdditions pending_additions_;
 };
 
 } // namespace velq

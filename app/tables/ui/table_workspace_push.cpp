@@ -118,6 +118,7 @@ TFormPush* TableWorkspace::DetachTable(const std::string& name) {
     main_.Strip().Remove(main_.Strip().Find(name, TTabKind::ttPush));
     main_.ResetActiveSet(true);
     main_.UpdateCommands();
+    emit destinationsChanged();
     return form;
 }
 
@@ -138,6 +139,7 @@ void TableWorkspace::OnPushClosing(TFormPush* form, const std::string& name) {
     ReturnTableTab(name);
     main_.ResetActiveSet(false);
     main_.UpdateCommands();
+    emit destinationsChanged();
 }
 
 void TableWorkspace::AppendPushVisibleCodes(std::vector<std::string>& codes) const {
