@@ -227,17 +227,28 @@ void SearchTree::ExpandAll(SearchNode& node) {
 SearchNodeContent SearchTree::Content(const SearchNode& node) {
     SearchNodeContent content;
     content.groups = !node.children.empty();
-    if (content.groups) {
-        for (const auto& child : node.children)
-            content.rows.push_back({child->caption, std::string(), 0, child->info.code});
-    } else {
-        for (const SearchEntry& e : node.info.entries)
+    // Sorted through an index: a group's list may hold tens of thousands of rows, and moving
+    // whole rows while sorting costs more than building them once in order.
+    const std::size_t count = content.groups ? node.children.size() : node.info.entries.size();
+    const auto caption = [&](std::size_t i) -> const std::string& {
+        return content.groups ? node.children[i]->caption : node.info.entries[i].description;
+    };
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CaptionLess(caption(a), caption(b));
+    });
+    content.rows.reserve(count);
+    for (const std::uint32_t i : order) {
+        if (content.groups) {
+            const SearchNode& child = *node.children[i];
+            content.rows.push_back({child.caption, std::string(), 0, child.info.code});
+        } else {
+            const SearchEntry& e = node.info.entries[i];
             content.rows.push_back({e.description, e.code, 2, std::string()});
+        }
     }
-    std::stable_sort(content.rows.begin(), content.rows.end(),
-                     [](const SearchListRow& a, const SearchListRow& b) {
-                         return CaptionLess(a.caption, b.caption);
-                     });
     return content;
 }
 
