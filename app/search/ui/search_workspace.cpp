@@ -33,7 +33,9 @@ SearchWorkspace::SearchWorkspace(MainWindowPort& main, Setup setup)
         });
 }
 
-SearchWorkspace::~SearchWorkspace() = default;
+SearchWorkspace::~SearchWorkspace() {
+    delete form_; // its callbacks reach this workspace
+}
 
 TFormSearch* SearchWorkspace::Form() const {
     return form_;

@@ -135,6 +135,7 @@ TFormVelquote::~TFormVelquote() {
     qApp->removeEventFilter(this);
     // Workspaces use the dispatcher, the quote feed and the frame: they go first.
     workspaces_.clear();
+    search_.reset(); // it adds to the tables
     alerts_.reset();
     scenarios_.reset(); // its window kinds refer to the charts and the tables
     charts_.reset();
