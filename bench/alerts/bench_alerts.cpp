@@ -4,6 +4,7 @@
 // be walked without it, measured in the same run; the ratio is printed at the end.
 #include "alerts/alert_book.h"
 #include "base/ascii.h"
+#include "../common/time_keeping_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -102,32 +103,6 @@ void BM_AlertBook(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kUpdates);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ns_[r.benchmark_name()] = r.GetAdjustedCPUTime() /
-                                          benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9 /
-                                          kUpdates;
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto get = [this](const char* name) {
-            const auto it = ns_.find(name);
-            return it == ns_.end() ? std::nan("") : it->second;
-        };
-        const double book = get("ControllaAlert/book"), scan = get("ControllaAlert/linear_scan");
-        std::printf("\nControllaAlert, %d alerts on %d codes: %.1f ns per value with the index, "
-                    "%.1f ns scanning the list; ratio %.4f\n",
-                    kAlerts, kAlertCodes, book, scan, book / scan);
-    }
-
-private:
-    std::map<std::string, double> ns_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -136,7 +111,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ControllaAlert/linear_scan", BM_LinearScan)
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimeKeepingReporter reporter([](const bench::TimeKeepingReporter& r) {
+        const double book = r.Seconds("ControllaAlert/book") * 1e9 / kUpdates;
+        const double scan = r.Seconds("ControllaAlert/linear_scan") * 1e9 / kUpdates;
+        std::printf("\nControllaAlert, %d alerts on %d codes: %.1f ns per value with the index, "
+                    "%.1f ns scanning the list; ratio %.4f\n",
+                    kAlerts, kAlertCodes, book, scan, book / scan);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

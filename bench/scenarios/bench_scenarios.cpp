@@ -6,6 +6,7 @@
 #include "scenarios/content_charts.h"
 #include "scenarios/scenario_doc.h"
 #include "scenarios/window_kinds.h"
+#include "../common/time_keeping_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -132,38 +133,21 @@ void BM_ReadWholeChartsOf1000(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWholeChartsOf1000)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ns_[r.benchmark_name()] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto get = [this](const char* name) {
-            auto it = ns_.find(name);
-            return it == ns_.end() ? std::nan("") : it->second;
-        };
-        std::printf("\nscenario of 200 windows, read + check + apply / pugixml parse alone: %.2f\n",
-                    get("BM_ReadCheckApply") / get("BM_PugixmlParseAlone"));
-        std::printf("\"Grafici\" over 1,000 charts / reading them whole: %.2f\n",
-                    get("BM_ListChartsOf1000") / get("BM_ReadWholeChartsOf1000"));
-        std::error_code ec;
-        std::filesystem::remove_all(ChartFolder(), ec);
-    }
-
-private:
-    std::map<std::string, double> ns_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    velq::bench::TimeKeepingReporter reporter(
+        [](const velq::bench::TimeKeepingReporter& r) {
+            std::printf("\nscenario of 200 windows, read + check + apply / pugixml parse alone: "
+                        "%.2f\n",
+                        r.Seconds("BM_ReadCheckApply") / r.Seconds("BM_PugixmlParseAlone"));
+            std::printf("\"Grafici\" over 1,000 charts / reading them whole: %.2f\n",
+                        r.Seconds("BM_ListChartsOf1000") / r.Seconds("BM_ReadWholeChartsOf1000"));
+            std::error_code ec;
+            std::filesystem::remove_all(ChartFolder(), ec);
+        },
+        velq::bench::TimeKeepingReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -3,11 +3,10 @@
 // measured in the same run; the ratio is printed at the end.
 #include "search/search_tree.h"
 #include "base/text_split.h"
+#include "../common/time_keeping_reporter.h"
 
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,31 +73,6 @@ void BM_SplitOnly(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                us_[r.benchmark_name()] =
-                    r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e6;
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto get = [this](const char* name) {
-            const auto it = us_.find(name);
-            return it == us_.end() ? std::nan("") : it->second;
-        };
-        const double tree = get("ILIST/tree_listed_sorted"), split = get("ILIST/split_only");
-        std::printf("\nILIST answer of %d entries: %.0f us taken, listed and sorted; %.0f us cut "
-                    "at \"|\"; ratio %.2f\n",
-                    kEntries, tree, split, tree / split);
-    }
-
-private:
-    std::map<std::string, double> us_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +80,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ILIST/split_only", BM_SplitOnly)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimeKeepingReporter reporter([](const bench::TimeKeepingReporter& r) {
+        const double tree = r.Seconds("ILIST/tree_listed_sorted") * 1e6;
+        const double split = r.Seconds("ILIST/split_only") * 1e6;
+        std::printf("\nILIST answer of %d entries: %.0f us taken, listed and sorted; %.0f us cut "
+                    "at \"|\"; ratio %.2f\n",
+                    kEntries, tree, split, tree / split);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
