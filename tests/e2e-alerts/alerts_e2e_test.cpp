@@ -263,12 +263,8 @@ TEST(AlertsEndToEnd, ImpostaAlertOnAGridRowThenDeleteIt) {
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
     ASSERT_TRUE(WriteSimSettings(dir.path(), sim.AccessPort()));
-    ASSERT_TRUE(QDir().mkpath(dir.path() + "/demo/tabelle"));
-    TableDocument doc;
-    doc.instruments = {{"11_ALCOF", "Alcofer Energia"}, {"11_ALTA", "Alta Industrie"}};
-    doc.has_columns = true;
-    doc.columns = {{0, 90}, {1, 180}, {3, 70}};
-    ASSERT_TRUE(SaveTableFile((dir.path() + "/demo/tabelle/Mia.tbx").toStdString(), doc));
+    ASSERT_TRUE(WriteDemoTable(dir.path(), "Mia",
+                               {{"11_ALCOF", "Alcofer Energia"}, {"11_ALTA", "Alta Industrie"}}));
     TFormVelquote::Options o;
     std::string why;
     ASSERT_TRUE(DemoOptions(dir.path(), "/nonexistent/", o, why)) << why;

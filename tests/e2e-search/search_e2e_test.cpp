@@ -35,12 +35,7 @@ TEST(SearchEndToEnd, AGroupsInstrumentsJoinATableAndTick) {
     ASSERT_TRUE(sim.Ready());
     QTemporaryDir dir;
     ASSERT_TRUE(WriteSimSettings(dir.path(), sim.AccessPort()));
-    ASSERT_TRUE(QDir().mkpath(dir.path() + "/demo/tabelle"));
-    TableDocument doc;
-    doc.instruments = {{"90_VX1IDX", "Velq 40"}};
-    doc.has_columns = true;
-    doc.columns = {{0, 90}, {1, 180}, {3, 70}};
-    ASSERT_TRUE(SaveTableFile((dir.path() + "/demo/tabelle/Mia.tbx").toStdString(), doc));
+    ASSERT_TRUE(WriteDemoTable(dir.path(), "Mia", {{"90_VX1IDX", "Velq 40"}}));
 
     TFormVelquote::Options o;
     std::string why;

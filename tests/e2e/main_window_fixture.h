@@ -3,8 +3,10 @@
 // velqsim, and the options of the demo account.
 #include "gui_app.h"
 #include "shell/ui/form_velquote.h"
+#include "tables/table_file.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <string>
@@ -20,6 +22,20 @@ inline bool WriteSimSettings(const QString& settings_dir, int access_port) {
         "[Main]\nAccessServer1=\nAccessServer2=\n[AccessServers]\ns=127.0.0.1:" +
         std::to_string(access_port) + "\n";
     return f.write(text.c_str()) == static_cast<qint64>(text.size());
+}
+
+// The demo user's table `name` with these rows and the code, description and last-price
+// columns, written before the program starts.
+inline bool WriteDemoTable(const QString& settings_dir, const std::string& name,
+                           std::vector<InstrumentEntry> rows) {
+    const QString folder = settings_dir + "/demo/tabelle";
+    if (!QDir().mkpath(folder))
+        return false;
+    TableDocument doc;
+    doc.instruments = std::move(rows);
+    doc.has_columns = true;
+    doc.columns = {{0, 90}, {1, 180}, {3, 70}};
+    return SaveTableFile((folder + "/" + QString::fromStdString(name) + ".tbx").toStdString(), doc);
 }
 
 // Options of the demo account with the settings in `settings_dir`; false (and why) when the
