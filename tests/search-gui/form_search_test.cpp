@@ -123,23 +123,23 @@ TEST(FormSearch, AChartGetsOneInstrumentByCallback) {
     EXPECT_EQ(h.form->Caller(), SearchCaller::Tables);
 }
 
-// The drag payload is a grid's rows from elsewhere; group rows stay behind.
+// The drag payload carries the instruments; group rows stay behind.
 class ListProbe : public SearchResultList {
 public:
     using SearchResultList::SearchResultList;
     using SearchResultList::mimeData;
 };
 
-TEST(FormSearch, DraggedRowsAreGridRowsFromElsewhere) {
+TEST(FormSearch, DraggedRowsCarryTheirInstruments) {
     testing::GuiApp();
     ListProbe list(nullptr);
     auto* group = new QTreeWidgetItem(&list, {QStringLiteral("G1 --> Alpha"), QString()});
     auto* row = new QTreeWidgetItem(&list, {QStringLiteral("Alpha\tOne"), QStringLiteral("A1")});
     row->setData(0, SearchResultList::kIsInstrumentRole, true);
     std::unique_ptr<QMimeData> mime(list.mimeData({group, row}));
-    ASSERT_TRUE(mime->hasFormat(QString::fromLatin1(TableGridModel::kRowsMime)));
-    EXPECT_EQ(mime->data(QString::fromLatin1(TableGridModel::kRowsMime)),
-              QByteArray("0\n-1\tA1\tAlpha One\n"));
+    ASSERT_TRUE(mime->hasFormat(QString::fromLatin1(TableGridModel::kInstrumentsMime)));
+    EXPECT_EQ(mime->data(QString::fromLatin1(TableGridModel::kInstrumentsMime)),
+              QByteArray("A1\tAlpha One\n"));
 }
 
 } // namespace

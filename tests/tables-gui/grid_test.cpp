@@ -233,6 +233,21 @@ TEST_F(GridTest, RowsFromAnotherGridAreAddedOnceAndManagedTablesRefuse) {
     EXPECT_EQ(refused.count(), 1);
 }
 
+TEST_F(GridTest, FoundInstrumentsDroppedAreAddedAndKnownOnesRenamed) {
+    LoadTable(2, {{0, 60}, {1, 100}});
+    QMimeData found;
+    found.setData(TableGridModel::kInstrumentsMime, "1_C1\tNuovo nome\n1_NEW\tNuovo\nbad code\tx\n");
+    model_->dropMimeData(&found, Qt::CopyAction, -1, -1, {});
+    EXPECT_EQ(controller_->Rows().Codes(0, 10),
+              (std::vector<std::string>{"1_C0", "1_C1", "1_NEW"}));
+    EXPECT_EQ(controller_->Rows().at(1).description, "Nuovo nome");
+
+    controller_->ApplyProperties({"MIB30"}, controller_->Columns(), controller_->Appearance());
+    QSignalSpy refused(model_.get(), &TableGridModel::managedTableRefused);
+    model_->dropMimeData(&found, Qt::CopyAction, -1, -1, {});
+    EXPECT_EQ(refused.count(), 1);
+}
+
 TEST_F(GridTest, HeaderClickAsksTheServiceToSortAndShowsTheMark) {
     LoadTable(3, {{0, 60}, {2, 60}});
     port_.sent.clear();

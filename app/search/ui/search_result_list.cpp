@@ -22,13 +22,12 @@ SearchResultList::SearchResultList(QWidget* parent) : QTreeWidget(parent) {
 }
 
 QStringList SearchResultList::mimeTypes() const {
-    return {QString::fromLatin1(TableGridModel::kRowsMime)};
+    return {QString::fromLatin1(TableGridModel::kInstrumentsMime)};
 }
 
-// The grids take instruments from elsewhere in their own row format; the first line names no
-// grid, so the drop adds rather than moves.
+// Dropped on a grid, the instruments join its table as if handed over by name.
 QMimeData* SearchResultList::mimeData(const QList<QTreeWidgetItem*>& items) const {
-    QByteArray payload = "0\n";
+    QByteArray payload;
     for (const QTreeWidgetItem* item : items) {
         if (!item->data(0, kIsInstrumentRole).toBool())
             continue;
@@ -36,10 +35,10 @@ QMimeData* SearchResultList::mimeData(const QList<QTreeWidgetItem*>& items) cons
         QByteArray description = QByteArray::fromStdString(ToCp(item->text(0)));
         for (QByteArray* field : {&code, &description})
             field->replace('\t', ' ').replace('\n', ' ');
-        payload += "-1\t" + code + "\t" + description + "\n";
+        payload += code + "\t" + description + "\n";
     }
     auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(TableGridModel::kRowsMime), payload);
+    mime->setData(QString::fromLatin1(TableGridModel::kInstrumentsMime), payload);
     return mime;
 }
 

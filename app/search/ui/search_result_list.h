@@ -1,6 +1,6 @@
 #pragma once
-// The search window's result list: groups (to open) and instruments (to hand over), dragged
-// onto a grid as rows from elsewhere.
+// The search window's result list: groups (to open) and instruments (to hand over, also by
+// dragging them onto a grid).
 #include <QTreeWidget>
 
 namespace velq {

@@ -288,7 +288,7 @@ Qt::DropActions TableGridModel::supportedDragActions() const {
 }
 
 QStringList TableGridModel::mimeTypes() const {
-    return {QString::fromLatin1(kRowsMime)};
+    return {QString::fromLatin1(kRowsMime), QString::fromLatin1(kInstrumentsMime)};
 }
 
 QMimeData* TableGridModel::mimeData(const QModelIndexList& indexes) const {
@@ -313,6 +313,20 @@ QMimeData* TableGridModel::mimeData(const QModelIndexList& indexes) const {
 
 bool TableGridModel::dropMimeData(const QMimeData* mime, Qt::DropAction, int row, int,
                                   const QModelIndex& parent) {
+    if (mime && mime->hasFormat(QString::fromLatin1(kInstrumentsMime))) {
+        std::vector<InstrumentEntry> entries;
+        for (const QByteArray& line : mime->data(QString::fromLatin1(kInstrumentsMime)).split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() >= 2)
+                entries.push_back({fields[0].toStdString(), fields[1].toStdString()});
+        }
+        const TableController::Edit edit = controller_.AddInstruments(entries);
+        if (edit == TableController::Edit::Managed)
+            emit managedTableRefused();
+        else if (edit == TableController::Edit::Done)
+            emit rowsDropped(); // the controller asks for a full active-set cycle itself
+        return false;
+    }
     if (!mime || !mime->hasFormat(QString::fromLatin1(kRowsMime)))
         return false;
     const QList<QByteArray> lines = mime->data(QString::fromLatin1(kRowsMime)).split('\n');

@@ -38,6 +38,9 @@ public:
     };
     // Mime type of rows dragged between grids: "code\tdescription" lines.
     static constexpr const char* kRowsMime = "application/x-velquote-rows";
+    // Instruments found elsewhere (the search window): "code\tdescription" lines, added as a
+    // list handed over by name would be (known codes take the new description).
+    static constexpr const char* kInstrumentsMime = "application/x-velquote-instruments";
     static constexpr int kFrameMs = 16;
 
     TableGridModel(TableController& controller, const ColumnCatalogue& catalogue,
