@@ -19,6 +19,7 @@ SearchResultList::SearchResultList(QWidget* parent) : QTreeWidget(parent) {
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setUniformRowHeights(true);
+    setColumnWidth(0, 260); // descriptions are the long column; settings may say otherwise
 }
 
 QStringList SearchResultList::mimeTypes() const {
