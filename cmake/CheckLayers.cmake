@@ -14,7 +14,7 @@ set(_ranks
   frame 3
   scenarios 4
   tables 5 charts 5 alerts 5 web 5
-  depth 6 portfolio 6 search 6
+  depth 6 portfolio 6 search 6 ticker 6
   shell 7
   velqapp 8)
 

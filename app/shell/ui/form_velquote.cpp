@@ -7,7 +7,7 @@
 #include "service/qt_ports.h"
 #include "service/web_data.h"
 #include "shell/ui/login_dialog.h"
-#include "shell/ui/marquee_strip.h"
+#include "ticker/ui/marquee_strip.h"
 #include "shell/ui/splash_window.h"
 #include "charts/ui/chart_window_kind.h"
 #include "search/ui/search_workspace.h"

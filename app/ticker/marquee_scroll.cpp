@@ -1,4 +1,4 @@
-#include "shell/marquee_scroll.h"
+#include "ticker/marquee_scroll.h"
 
 namespace velq {
 

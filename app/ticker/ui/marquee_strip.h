@@ -2,7 +2,7 @@
 // The scrolling strip at the right end of the menu band: the program's logo and the service's
 // text in white on navy, one pixel every 50 ms while enabled. Only the strip repaints, and
 // nothing moves while the main window is minimized.
-#include "shell/marquee_scroll.h"
+#include "ticker/marquee_scroll.h"
 
 #include <QPixmap>
 #include <QStaticText>

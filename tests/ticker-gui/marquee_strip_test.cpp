@@ -1,5 +1,5 @@
 // The strip scrolls while enabled, stands still otherwise, and reports the user's switch.
-#include "shell/ui/marquee_strip.h"
+#include "ticker/ui/marquee_strip.h"
 #include "../e2e/gui_app.h"
 #include "../e2e/spin_until.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ui/marquee_strip.h"
+#include "ticker/ui/marquee_strip.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
