@@ -18,11 +18,23 @@ TEST(SearchOptions, ReadsWhatAUserTypes) {
     } cases[] = {
         {{"--markets"}, SearchMode::Markets, "", "", 0, 15, false, false},
         {{"-m", "--groups", "--json", "-t", "3"}, SearchMode::Markets, "", "", 0, 3, true, true},
-        {{"--list", "11|AZ|Azioni e quote"}, SearchMode::List, "11|AZ|Azioni e quote", "", 0, 15,
-         false, false},
+        {{"--list", "11|AZ|Azioni e quote"},
+         SearchMode::List,
+         "11|AZ|Azioni e quote",
+         "",
+         0,
+         15,
+         false,
+         false},
         {{"--list=11"}, SearchMode::List, "11", "", 0, 15, false, false},
-        {{"--find", "MKT=11;GRP=BAN", "--sort=4", "--timeout=60"}, SearchMode::Find, "",
-         "MKT=11;GRP=BAN", 4, 60, false, false},
+        {{"--find", "MKT=11;GRP=BAN", "--sort=4", "--timeout=60"},
+         SearchMode::Find,
+         "",
+         "MKT=11;GRP=BAN",
+         4,
+         60,
+         false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

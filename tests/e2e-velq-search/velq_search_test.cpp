@@ -95,11 +95,11 @@ protected:
 
 TEST_F(VelqSearchE2E, MarketTreeWithEachMarketsGroups) {
     ASSERT_TRUE(sim.Ready());
-    const SearchRun run = RunSearch(Login() + QStringList{"--markets", "--groups", "--json"},
-                                    Folder());
+    const SearchRun run =
+        RunSearch(Login() + QStringList{"--markets", "--groups", "--json"}, Folder());
     ASSERT_TRUE(run.finished) << run.err.toStdString();
     ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
-    std::map<QString, QString> markets;           // code -> name
+    std::map<QString, QString> markets;          // code -> name
     std::map<QString, std::set<QString>> groups; // market -> group codes
     QString market;
     for (const QString& line : run.Lines()) {
@@ -112,8 +112,8 @@ TEST_F(VelqSearchE2E, MarketTreeWithEachMarketsGroups) {
         } else {
             ASSERT_EQ(o["kind"], "group") << line.toStdString();
             // Each group right after its market; its node is what --list takes.
-            EXPECT_EQ(o["node"].toString(), market + "|" + o["code"].toString() + "|" +
-                                                o["description"].toString());
+            EXPECT_EQ(o["node"].toString(),
+                      market + "|" + o["code"].toString() + "|" + o["description"].toString());
             groups[market].insert(o["code"].toString());
         }
     }
@@ -199,9 +199,9 @@ TEST_F(VelqSearchSlowService, ASilentServiceEndsTheRunWithAClearMessage) {
         const SearchRun run = RunSearch(Login() + ask + QStringList{"--timeout", "1"}, Folder());
         ASSERT_TRUE(run.finished) << run.err.toStdString();
         EXPECT_EQ(run.exit_code, 3) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains("no answer from the service to \"" +
-                                     QByteArray(ask[0] == "--list" ? "ILIST 11" : "IFIND3 MKT=11|0|") +
-                                     "\" within 1 s"))
+        EXPECT_TRUE(run.err.contains(
+            "no answer from the service to \"" +
+            QByteArray(ask[0] == "--list" ? "ILIST 11" : "IFIND3 MKT=11|0|") + "\" within 1 s"))
             << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }

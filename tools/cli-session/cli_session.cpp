@@ -19,8 +19,8 @@ CliSession::CliSession(SessionSetup setup, bool startup_lookups, QObject* parent
     main_ = std::make_unique<TMainLineHandler>(*session_, dispatcher_, &log_, setup_.work_dir);
     main_->SetSink(this);
     lookups_ = std::make_unique<StartupLookups>(
-        dispatcher_, [this](const std::string& line) { session_->SendLine(line); },
-        main_->Quotes(), &log_);
+        dispatcher_, [this](const std::string& line) { session_->SendLine(line); }, main_->Quotes(),
+        &log_);
 
     if (setup_.verbose) {
         log_.SetVisible(true);

@@ -88,8 +88,7 @@ OptionTaken TakeSessionOption(const std::vector<std::string>& args, std::size_t&
         out.user = value.substr(0, at);
         if (at != std::string::npos)
             out.domain = value.substr(at + 1);
-        if (!ValidLoginName(out.user) ||
-            (!out.domain.empty() && !ValidLoginName(out.domain))) {
+        if (!ValidLoginName(out.user) || (!out.domain.empty() && !ValidLoginName(out.domain))) {
             error = "--user wants USER or USER@DOMAIN, not \"" + value + "\"";
             return OptionTaken::Error;
         }

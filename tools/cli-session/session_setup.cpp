@@ -3,9 +3,8 @@
 namespace velq::cli {
 
 bool PrepareSession(const SessionOptions& options, const std::string& tool,
-                    const std::string& version, const std::string& prog_dir,
-                    ToolEnvironment& out, std::string& error,
-                    const std::function<void(const std::string&)>& warn) {
+                    const std::string& version, const std::string& prog_dir, ToolEnvironment& out,
+                    std::string& error, const std::function<void(const std::string&)>& warn) {
     CommandLine cl;
     cl.settings_folder = options.settings_folder;
     cl.settings_file = options.settings_file;

@@ -14,7 +14,7 @@
 namespace velq::cli {
 
 struct SessionSetup {
-    std::string tool; // the program name that starts its stderr lines
+    std::string tool;                            // the program name that starts its stderr lines
     std::vector<std::string> configured_servers; // "host:port" or "name=host:port"
     std::vector<std::string> built_in_hosts;
     int default_port = 9901;
@@ -33,8 +33,7 @@ struct ToolEnvironment {
 // False with a message for the user when the folders or an explicit settings file cannot be
 // used. `warn` gets remarks the run goes on after (no access server configured).
 bool PrepareSession(const SessionOptions& options, const std::string& tool,
-                    const std::string& version, const std::string& prog_dir,
-                    ToolEnvironment& out, std::string& error,
-                    const std::function<void(const std::string&)>& warn);
+                    const std::string& version, const std::string& prog_dir, ToolEnvironment& out,
+                    std::string& error, const std::function<void(const std::string&)>& warn);
 
 } // namespace velq::cli

@@ -86,9 +86,8 @@ void SearchClient::AskNextMarket() {
     SearchNode& market = *markets_left_.front();
     markets_left_.pop_front();
     ++markets_asked_;
-    Progress("groups of " + Cp1252ToUtf8(market.caption) + " (" +
-                 std::to_string(markets_asked_) + "/" + std::to_string(tree_.Roots().size()) +
-                 ")",
+    Progress("groups of " + Cp1252ToUtf8(market.caption) + " (" + std::to_string(markets_asked_) +
+                 "/" + std::to_string(tree_.Roots().size()) + ")",
              false);
     Ask(market, [this, &market] {
         records_.push_back({"market", market.info.code, market.info.code, market.caption});
@@ -143,8 +142,8 @@ void SearchClient::ListGroup(SearchNode& market, const std::string& wanted) {
             if (r.kind == "group")
                 known += (known.empty() ? "" : ", ") + Cp1252ToUtf8(r.code);
         Say("market " + Cp1252ToUtf8(market.info.code) + " has no group \"" +
-            Cp1252ToUtf8(wanted.substr(wanted.find('|') + 1)) + "\" (groups: " +
-            (known.empty() ? std::string("none") : known) + ")");
+            Cp1252ToUtf8(wanted.substr(wanted.find('|') + 1)) +
+            "\" (groups: " + (known.empty() ? std::string("none") : known) + ")");
         Stop(kExitUnknownNode);
         return;
     }

@@ -20,8 +20,7 @@ bool Printable(const std::string& text) {
 // A node is looked up in the service's own tree before anything is sent; this only keeps
 // out what no node can be.
 bool PlausibleNode(const std::string& node) {
-    return !node.empty() && node.size() <= kMaxArgument && Printable(node) &&
-           node.front() != '|';
+    return !node.empty() && node.size() <= kMaxArgument && Printable(node) && node.front() != '|';
 }
 
 } // namespace
@@ -91,7 +90,8 @@ bool ParseSearchOptions(const std::vector<std::string>& args, SearchOptions& out
                 return false;
             if (!IsSendableCriterion(value)) {
                 error = "--find wants a criterion without \"|\" or control characters, such as "
-                        "MKT=11, not \"" + value + "\"";
+                        "MKT=11, not \"" +
+                        value + "\"";
                 return false;
             }
             out.criterion = value;
