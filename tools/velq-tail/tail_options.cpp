@@ -7,37 +7,6 @@
 
 namespace velq::tail {
 
-namespace {
-
-bool ValidServer(const std::string& entry) {
-    const std::size_t colon = entry.rfind(':');
-    if (colon == std::string::npos || colon == 0)
-        return false;
-    for (char c : entry.substr(0, colon))
-        if (static_cast<unsigned char>(c) <= ' ' || c == '=' || c == '|')
-            return false;
-    const auto port = ParseInt(std::string_view(entry).substr(colon + 1));
-    return port && *port > 0 && *port < 65536;
-}
-
-// "--name=value" or "--name value".
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i,
-               const std::string& inline_value, bool has_inline, std::string& value,
-               std::string& error) {
-    if (has_inline) {
-        value = inline_value;
-        return true;
-    }
-    if (i + 1 >= args.size()) {
-        error = "option " + args[i] + " needs a value";
-        return false;
-    }
-    value = args[++i];
-    return true;
-}
-
-} // namespace
-
 bool IsSubscribableCode(const std::string& code) {
     std::string_view c = code;
     if (!c.empty() && c.back() == '!')
@@ -66,23 +35,17 @@ bool ParseTailOptions(const std::vector<std::string>& args, TailOptions& out, st
             only_codes = true;
             continue;
         }
-        std::string name = arg;
-        std::string inline_value;
-        bool has_inline = false;
-        if (const std::size_t eq = arg.find('=');
-            arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            inline_value = arg.substr(eq + 1);
-            has_inline = true;
+        const cli::OptionWord word = cli::SplitOptionWord(arg);
+        const std::string& name = word.name;
+        switch (cli::TakeSessionOption(args, i, word, out, error)) {
+        case cli::OptionTaken::Yes:
+            continue;
+        case cli::OptionTaken::Error:
+            return false;
+        case cli::OptionTaken::No:
+            break;
         }
-        auto flag = [&](bool& target) {
-            if (has_inline) {
-                error = "option " + name + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
+        auto flag = [&](bool& target) { return cli::TakeFlag(word, target, error); };
         std::string value;
         if (name == "-h" || name == "--help") {
             if (!flag(out.help))
@@ -96,42 +59,8 @@ bool ParseTailOptions(const std::vector<std::string>& args, TailOptions& out, st
         } else if (name == "--book") {
             if (!flag(out.book))
                 return false;
-        } else if (name == "-v" || name == "--verbose") {
-            if (!flag(out.verbose))
-                return false;
-        } else if (name == "--ask-password") {
-            if (!flag(out.ask_password))
-                return false;
-        } else if (name == "-s" || name == "--server") {
-            if (!TakeValue(args, i, inline_value, has_inline, value, error))
-                return false;
-            if (!ValidServer(value)) {
-                error = "--server wants HOST:PORT, not \"" + value + "\"";
-                return false;
-            }
-            out.servers.push_back(value);
-        } else if (name == "-u" || name == "--user") {
-            if (!TakeValue(args, i, inline_value, has_inline, value, error))
-                return false;
-            const std::size_t at = value.find('@');
-            out.user = value.substr(0, at);
-            if (at != std::string::npos)
-                out.domain = value.substr(at + 1);
-            if (out.user.empty() || out.user.find_first_of("@|: \t") != std::string::npos ||
-                out.domain.find_first_of("@|: \t") != std::string::npos) {
-                error = "--user wants USER or USER@DOMAIN, not \"" + value + "\"";
-                return false;
-            }
-        } else if (name == "-d" || name == "--domain") {
-            if (!TakeValue(args, i, inline_value, has_inline, value, error))
-                return false;
-            if (value.empty() || value.find_first_of("@|: \t") != std::string::npos) {
-                error = "--domain wants a domain name, not \"" + value + "\"";
-                return false;
-            }
-            out.domain = value;
         } else if (name == "-n" || name == "--count") {
-            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+            if (!cli::TakeOptionValue(args, i, word, value, error))
                 return false;
             const auto n = ParseInt(value);
             if (!n || *n <= 0) {
@@ -139,16 +68,8 @@ bool ParseTailOptions(const std::vector<std::string>& args, TailOptions& out, st
                 return false;
             }
             out.count = static_cast<std::uint64_t>(*n);
-        } else if (name == "--settings-folder") {
-            if (!TakeValue(args, i, inline_value, has_inline, value, error))
-                return false;
-            out.settings_folder = value;
-        } else if (name == "--settings") {
-            if (!TakeValue(args, i, inline_value, has_inline, value, error))
-                return false;
-            out.settings_file = value;
         } else if (name == "--record") {
-            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+            if (!cli::TakeOptionValue(args, i, word, value, error))
                 return false;
             if (value.empty()) {
                 error = "--record wants a file name";
@@ -156,7 +77,7 @@ bool ParseTailOptions(const std::vector<std::string>& args, TailOptions& out, st
             }
             out.record_file = value;
         } else if (name == "--separators") {
-            if (!TakeValue(args, i, inline_value, has_inline, value, error))
+            if (!cli::TakeOptionValue(args, i, word, value, error))
                 return false;
             bool bad_char = false;
             for (char c : value)

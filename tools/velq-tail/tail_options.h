@@ -1,26 +1,20 @@
 #pragma once
 // The command line of velq-tail. Plain C++, so it is tested without a session.
+#include "session_options.h"
+
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace velq::tail {
 
-struct TailOptions {
-    std::vector<std::string> servers;           // access servers "host:port", tried in turn
-    std::string user;                           // empty: the stored credentials, else a prompt
-    std::string domain;                         // empty: the settings' LoginDomain
-    std::optional<std::string> settings_folder; // as the program's /Settings=
-    std::optional<std::string> settings_file;
+struct TailOptions : cli::SessionOptions {
     std::vector<std::string> codes; // as given; a trailing '!' asks for the book
     bool book = false;              // the book for every code
     bool json = false;
-    bool verbose = false;      // the connection monitor on stderr (secrets masked)
-    bool ask_password = false; // prompt even when credentials are stored
-    std::uint64_t count = 0;   // records to print; 0 until interrupted
-    std::string record_file;   // raw bytes of the data server, written at the end
-    std::string separators;    // decimal and thousands separator of texts; "" the system's
+    std::uint64_t count = 0; // records to print; 0 until interrupted
+    std::string record_file; // raw bytes of the data server, written at the end
+    std::string separators;  // decimal and thousands separator of texts; "" the system's
     bool help = false;
     bool version = false;
 };

@@ -94,23 +94,6 @@ void AppendBookSide(std::string& out, const double* price, const double* volume,
 
 } // namespace
 
-void AppendJsonEscaped(std::string& out, std::string_view utf8) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20) {
-            out += "\\u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-}
-
 UpdatePrinter::UpdatePrinter(bool json, const DecodeContext& context,
                              std::function<void(std::string_view)> out)
     : json_(json), context_(context), out_(std::move(out)) {}

@@ -1,6 +1,7 @@
 #pragma once
 // Writes every decoded field update as one line: tab-separated columns or a JSON object.
 // Plain C++ over the quote codec's records.
+#include "json_text.h"
 #include "quotes/decode_context.h"
 #include "quotes/quote_record.h"
 
@@ -45,7 +46,6 @@ private:
     std::string pending_;
 };
 
-// JSON string contents: quotes, backslashes and control characters escaped (input is UTF-8).
-void AppendJsonEscaped(std::string& out, std::string_view utf8);
+using cli::AppendJsonEscaped;
 
 } // namespace velq::tail

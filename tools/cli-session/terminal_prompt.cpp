@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace velq::tail {
+namespace velq::cli {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::optional<std::string> AskSecret(const std::string& prompt) {
     return Ask(prompt, true);
 }
 
-} // namespace velq::tail
+} // namespace velq::cli
