@@ -404,6 +404,8 @@ void SimServer::AnswerFind(ClientSession& session, std::string_view tag, std::st
 }
 
 void SimServer::AnswerInstrumentList(ClientSession& session, std::string_view node) {
+    if (faults_.ilist_silent)
+        return; // a tree request left unanswered
     const std::vector<std::string_view> parts = SplitFields(node, '|');
     const std::string code(node);
     if (parts.size() == 1) {

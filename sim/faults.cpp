@@ -53,6 +53,8 @@ bool ApplyFault(FaultSettings& faults, std::string_view setting, std::string* er
         ok = flag(next.silence);
     } else if (name == "cr-only") {
         ok = flag(next.cr_only);
+    } else if (name == "ilist-silent") {
+        ok = flag(next.ilist_silent);
     } else if (name == "split-writes") {
         ok = count(next.split_writes, 7, 1 << 20);
     } else if (name == "byte-writes") {
@@ -148,6 +150,8 @@ std::string DescribeFaults(const FaultSettings& f) {
     }
     add("history-pace", f.history_pace_ms);
     add("cr-only", f.cr_only);
+    if (f.ilist_silent)
+        s += " ilist-silent=1";
     std::string refused;
     for (const auto& [on, what] :
          {std::pair{f.refuse_access, "access"}, std::pair{f.refuse_login, "login"},

@@ -23,6 +23,7 @@ struct FaultSettings {
     bool refuse_login = false;  // access server answers "invalid login"
     bool refuse_data = false;   // data server refuses every token
     bool refuse_sql = false;    // every SQL lookup gets SQL-ERROR
+    bool ilist_silent = false;  // "ILIST <node>" (the search window's tree) gets no answer
     // SENDSMTP:OK, SENDSMTP-ERROR or no answer at all.
     SmtpMode smtp = SmtpMode::Ok;
     // Stored user objects: answered (ok), never answered (silent), answered late, answered

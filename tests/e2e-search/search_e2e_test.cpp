@@ -88,5 +88,38 @@ TEST(SearchEndToEnd, AGroupsInstrumentsJoinATableAndTick) {
         EXPECT_NE(std::find(active.begin(), active.end(), code), active.end()) << code;
 }
 
+// A tree request the service never answers: after the wait the list shows again and the
+// market can be asked again, and then it opens.
+TEST(SearchEndToEnd, AnUnansweredTreeRequestCanBeAskedAgain) {
+    GuiApp();
+    VelqsimProcess sim({"--control-port", "0", "--fault", "ilist-silent"});
+    ASSERT_TRUE(sim.Ready());
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteSimSettings(dir.path(), sim.AccessPort()));
+    ASSERT_TRUE(WriteDemoTable(dir.path(), "Mia", {{"90_VX1IDX", "Velq 40"}}));
+    TFormVelquote::Options o;
+    std::string why;
+    ASSERT_TRUE(DemoOptions(dir.path(), "/nonexistent/", o, why)) << why;
+    TFormVelquote form(std::move(o));
+    form.Start();
+    ASSERT_TRUE(SpinUntil([&] { return form.TableSide().Grid() != nullptr; }, 20000));
+    form.Search().ToggleSearch();
+    TFormSearch* search = form.Search().Form();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return ItemOf(search->MarketTree(), "11") != nullptr; }, 10000));
+
+    emit search->MarketTree()->itemClicked(ItemOf(search->MarketTree(), "11"), 0);
+    EXPECT_TRUE(search->Tree().Waiting());
+    EXPECT_FALSE(search->ResultList()->isVisible()); // the waiting bar stands in its place
+    ASSERT_TRUE(SpinUntil([&] { return !search->Tree().Waiting(); },
+                          (SearchTree::kAnswerTimeout.count() + 3) * 1000));
+    EXPECT_TRUE(search->ResultList()->isVisible());
+    EXPECT_EQ(ItemOf(search->MarketTree(), "11")->childCount(), 0);
+
+    ASSERT_TRUE(sim.Control("fault ilist-silent=0").startsWith("OK"));
+    emit search->MarketTree()->itemClicked(ItemOf(search->MarketTree(), "11"), 0);
+    EXPECT_TRUE(SpinUntil([&] { return ItemOf(search->MarketTree(), "11")->childCount() > 0; }, 10000));
+}
+
 } // namespace
 } // namespace velq::testing
