@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "base/ole_date.h"
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -70,6 +71,12 @@ bool ValidDate(std::string_view text) {
     const int m = std::stoi(std::string(text.substr(4, 2)));
     const int d = std::stoi(std::string(text.substr(6, 2)));
     return y >= 1980 && y <= 2107 && IsValidDate(y, m, d);
+}
+
+std::string Decimal(double v) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : FormatDouble(v);
 }
 
 } // namespace
@@ -156,13 +163,13 @@ PortfolioParse<PortfolioDelete> ParseDeleteRecord(std::string_view rest, bool wi
 }
 
 std::string AccountRecordText(const PortfolioAccount& a) {
-    return a.name + "|" + FormatDouble(a.commission) + "|";
+    return a.name + "|" + Decimal(a.commission) + "|";
 }
 
 std::string MovementRecordText(const PortfolioMovement& m) {
     return m.id + "|" + m.date + "|" + std::string(1, m.type) + "|" + m.code + "|" +
-           FormatDouble(m.price) + "|" + FormatDouble(m.quantity) + "|" + m.description + "|" +
-           m.account + "|" + FormatDouble(m.commission) + "|";
+           Decimal(m.price) + "|" + Decimal(m.quantity) + "|" + m.description + "|" +
+           m.account + "|" + Decimal(m.commission) + "|";
 }
 
 } // namespace velq::sim

@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "base/ole_date.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -41,6 +42,15 @@ bool Digits(std::string_view text, int& out) {
 bool IsControl(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0x20 || u == 0x7F;
+}
+
+// Plain decimals, never an exponent: the shortest fixed text that reads back the same value.
+std::string WireNumber(double v) {
+    if (!std::isfinite(v))
+        return "0";
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : FormatDouble(v);
 }
 
 } // namespace
@@ -143,7 +153,7 @@ std::optional<TPortafMov> ParseMovement(std::string_view text, RecordProblem* pr
 }
 
 std::string AccountText(const TPortafAcct& account) {
-    return account.Nome + "|" + FormatDouble(account.Commissioni) + "|";
+    return account.Nome + "|" + WireNumber(account.Commissioni) + "|";
 }
 
 std::string MovementText(const TPortafMov& m) {
@@ -155,15 +165,15 @@ std::string MovementText(const TPortafMov& m) {
     out += '|';
     out += m.Titolo;
     out += '|';
-    out += FormatDouble(m.Prezzo);
+    out += WireNumber(m.Prezzo);
     out += '|';
-    out += FormatDouble(m.Quantita);
+    out += WireNumber(m.Quantita);
     out += '|';
     out += m.Descrizione;
     out += '|';
     out += m.Conto;
     out += '|';
-    out += FormatDouble(m.Commissione);
+    out += WireNumber(m.Commissione);
     out += '|';
     return out;
 }
@@ -196,7 +206,10 @@ bool IsSendableMovement(const TPortafMov& m) {
         return false;
     if (CleanDescription(m.Descrizione) != m.Descrizione)
         return false;
-    return std::isfinite(m.Prezzo) && std::isfinite(m.Quantita) && std::isfinite(m.Commissione);
+    // Amounts a portfolio can hold; anything larger is a typing accident.
+    constexpr double kLimit = 1e15;
+    return std::fabs(m.Prezzo) < kLimit && std::fabs(m.Quantita) < kLimit &&
+           std::fabs(m.Commissione) < kLimit;
 }
 
 int Segno(const TPortafMov& m) {

@@ -74,6 +74,10 @@ TEST(PortfolioText, MovementRoundTripAndUnknownDate) {
     const std::string text = MovementText(m);
     EXPECT_EQ(text, "0000000042|20240315|A|IT.ENI|13.456|100|ENI SPA|ROSSI|0.19|");
     EXPECT_EQ(*ParseMovement(text), m);
+    // Plain decimals on the wire, never an exponent.
+    m.Prezzo = 100000;
+    m.Quantita = 0.000001;
+    EXPECT_NE(MovementText(m).find("|100000|0.000001|"), std::string::npos);
 
     // 30 February is kept as an unknown date (never silently today) and reported.
     RecordProblem problem;
