@@ -9,7 +9,11 @@
 #include "portfolio/ui/portfolio_window.h"
 #include "portfolio/ui/portfolio_workspace.h"
 #include "qtext/cp1252_qstring.h"
+#include "quotes/last_quotes.h"
 #include "shell/ui/form_velquote.h"
+#include "tables/table_file.h"
+#include "tables/ui/table_grid_view.h"
+#include "tables/ui/table_workspace.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -91,9 +95,17 @@ std::string Described(const PortfolioBook& book) {
 }
 
 struct PortfolioWindowFixture {
-    explicit PortfolioWindowFixture(PortfolioSim& sim) {
+    explicit PortfolioWindowFixture(PortfolioSim& sim, bool with_table = false) {
         GuiApp();
-        ok = WriteSimSettings(dir.path(), sim.AccessPort()) && QDir().mkpath(dir.path() + "/demo");
+        ok = WriteSimSettings(dir.path(), sim.AccessPort()) &&
+             QDir().mkpath(dir.path() + "/demo/tabelle");
+        if (with_table) {
+            TableDocument doc;
+            doc.instruments = {{"11_ALCOF", "Alcofer Energia"}};
+            doc.has_columns = true;
+            doc.columns = {{0, 90}, {1, 180}, {3, 70}};
+            ok = ok && SaveTableFile((dir.path() + "/demo/tabelle/Mia.tbx").toStdString(), doc);
+        }
         // The notice was seen once already.
         QFile settings(dir.path() + "/demo/settings.ini");
         ok = ok && settings.open(QIODevice::WriteOnly) &&
@@ -262,6 +274,54 @@ TEST(PortfolioEndToEnd, RefusedSilentAndLateAnswers) {
     EXPECT_NE(f.Book().FindAccount("TARDI"), nullptr); // from the reloaded lists
     EXPECT_NE(f.Book().FindAccount("DOPO"), nullptr);
     EXPECT_EQ(Described(f.Book()), sim.Control("portfolio VLQ"));
+}
+
+TEST(PortfolioEndToEnd, PurchaseFromATableRowShowsInEveryPage) {
+    PortfolioSim sim;
+    ASSERT_TRUE(sim.Ready());
+    ASSERT_EQ(sim.Control("rate 50").rfind("OK", 0), 0u);
+    PortfolioWindowFixture f(sim, true);
+    ASSERT_TRUE(f.ok);
+    TFormVelquote& form = *f.form;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            const LastQuote* q = form.MainHandler().Quotes().Last().Find("11_ALCOF");
+            return form.TableSide().Grid() && q != nullptr && q->ask > 0;
+        },
+        20000));
+    form.TableSide().Grid()->selectRow(0);
+    form.AbilitaPulsantiGiusti();
+    QAction* buy = form.TableCommand(Command::RegistraAcquisto);
+    ASSERT_NE(buy, nullptr);
+    ASSERT_TRUE(buy->isVisible() && buy->isEnabled());
+    buy->trigger();
+    auto* dialog = f.Dialog<TradeDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->ChosenAccount(), QStringLiteral("DEMO"));
+    EXPECT_GT(ReadTypedNumber(ToCp(dialog->Price()->text())).value_or(0), 0); // the row's ask
+    dialog->Quantity()->setText(QStringLiteral("10"));
+    dialog->TryAccept();
+    ASSERT_TRUE(SpinUntil([&] { return f.Book().Movimenti().size() == 5 && f.Idle(); }, 10000));
+    EXPECT_EQ(Described(f.Book()), sim.Control("portfolio VLQ"));
+
+    f.Space().OpenAction()->trigger();
+    ASSERT_TRUE(f.Window().isVisible());
+    // "Movimenti": the new buy; "Composizione": its row, valued; the chart: its bars.
+    const PortfolioAccountView& view = f.Space().View();
+    ASSERT_EQ(view.Walk().rows.size(), 5u);
+    EXPECT_EQ(view.Walk().rows.back().mov->Titolo, "11_ALCOF");
+    EXPECT_EQ(f.Window().Movements()->model()->rowCount(), 7); // + empty row + "Totali"
+    EXPECT_DOUBLE_EQ(view.HoldingOf("11_ALCOF"), 10);
+    const auto& categories = f.Window().Chart()->Input().categories;
+    EXPECT_NE(std::find(categories.begin(), categories.end(), "Alcofer Energia"), categories.end());
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            for (const auto& r : view.Rows())
+                if (r.codice == "11_ALCOF")
+                    return r.attuale > 0;
+            return false;
+        },
+        10000));
 }
 
 } // namespace

@@ -136,6 +136,9 @@ std::string PortfolioWorkspace::SettingsFile() const {
 }
 
 void PortfolioWorkspace::ShowNotice() {
+    if (noticed_)
+        return;
+    noticed_ = true;
     IniFile ini;
     if (SettingsFile().empty() || !IniFile::Load(SettingsFile(), ini, nullptr) ||
         ini.ReadBool(kSection, "NascondiWarningSoloEuro", false))

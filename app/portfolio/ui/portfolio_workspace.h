@@ -73,6 +73,7 @@ private:
     QAction* purchase_ = nullptr;
     bool online_ = false;
     bool restored_ = false;
+    bool noticed_ = false; // the notice shows at the window's first opening only
 };
 
 } // namespace velq
