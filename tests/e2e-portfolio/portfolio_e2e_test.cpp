@@ -51,9 +51,17 @@ public:
             else if (part.startsWith("control="))
                 control_port_ = part.mid(8).toInt();
         }
-        control_.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(control_port_));
-        control_.waitForConnected(5000);
+        out_ = out;
+        for (int attempt = 0; attempt < 3 && control_port_ > 0 &&
+                              control_.state() != QAbstractSocket::ConnectedState;
+             ++attempt) {
+            control_.abort();
+            control_.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(control_port_));
+            control_.waitForConnected(5000);
+        }
     }
+    // What velqsim printed, for a failed start.
+    std::string Output() const { return out_.toStdString() + process_.readAllStandardError().toStdString(); }
     ~PortfolioSim() {
         process_.terminate();
         if (!process_.waitForFinished(3000))
@@ -77,8 +85,9 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QProcess process_;
+    mutable QProcess process_;
     QTcpSocket control_;
+    QByteArray out_;
     int access_ = 0, control_port_ = 0;
 };
 
@@ -142,7 +151,7 @@ struct PortfolioWindowFixture {
 
 TEST(PortfolioEndToEnd, DemoPortfolioAndEveryChangeKeptAsTheServiceHasIt) {
     PortfolioSim sim;
-    ASSERT_TRUE(sim.Ready());
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
     PortfolioWindowFixture f(sim);
     ASSERT_TRUE(f.ok);
     ASSERT_NE(f.Book().FindAccount("DEMO"), nullptr);
@@ -232,7 +241,7 @@ TEST(PortfolioEndToEnd, DemoPortfolioAndEveryChangeKeptAsTheServiceHasIt) {
 
 TEST(PortfolioEndToEnd, RefusedSilentAndLateAnswers) {
     PortfolioSim sim;
-    ASSERT_TRUE(sim.Ready());
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
     PortfolioWindowFixture f(sim);
     ASSERT_TRUE(f.ok);
     f.Space().Requests().SetDeadlineMs(1500);
@@ -278,7 +287,7 @@ TEST(PortfolioEndToEnd, RefusedSilentAndLateAnswers) {
 
 TEST(PortfolioEndToEnd, PurchaseFromATableRowShowsInEveryPage) {
     PortfolioSim sim;
-    ASSERT_TRUE(sim.Ready());
+    ASSERT_TRUE(sim.Ready()) << sim.Output();
     ASSERT_EQ(sim.Control("rate 50").rfind("OK", 0), 0u);
     PortfolioWindowFixture f(sim, true);
     ASSERT_TRUE(f.ok);

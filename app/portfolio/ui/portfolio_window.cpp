@@ -122,6 +122,8 @@ PortfolioWindow::PortfolioWindow(Setup setup, QWidget* parent)
     movements_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     movements_view_->setSelectionMode(QAbstractItemView::SingleSelection);
     movements_view_->verticalHeader()->hide();
+    movements_view_->setWordWrap(false);
+    movements_view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     mov_layout->addWidget(movements_view_, 1);
     auto* mov_buttons = new QHBoxLayout;
     delete_movement_ = new QPushButton(QStringLiteral("&Elimina movimento"), mov_page);
@@ -145,6 +147,8 @@ PortfolioWindow::PortfolioWindow(Setup setup, QWidget* parent)
     composition_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     composition_view_->setSelectionMode(QAbstractItemView::SingleSelection);
     composition_view_->verticalHeader()->hide();
+    composition_view_->setWordWrap(false);
+    composition_view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     composition_view_->setContextMenuPolicy(Qt::CustomContextMenu);
     comp_layout->addWidget(composition_view_, 1);
     sell_ = new QPushButton(QStringLiteral("Registra &vendita"), comp_page);
@@ -264,6 +268,10 @@ void PortfolioWindow::RebuildAccount() {
     setup_.view->Rebuild(setup_.requests->Book(), ToCp(CurrentAccount()));
     movements_->Reload();
     composition_->Reload();
+    // Columns fit their contents until the user (or the saved widths) set them.
+    if (!widths_set_)
+        movements_view_->resizeColumnsToContents();
+    composition_view_->resizeColumnsToContents();
     RecomputeChart();
     UpdateStatus();
     UpdateButtons();
@@ -615,8 +623,10 @@ QList<int> PortfolioWindow::MovementColumnWidths() const {
 
 void PortfolioWindow::SetMovementColumnWidths(const QList<int>& widths) {
     for (int c = 0; c < widths.size() && c < movements_->columnCount(); ++c)
-        if (widths[c] > 0)
+        if (widths[c] > 0) {
             movements_view_->setColumnWidth(c, widths[c]);
+            widths_set_ = true;
+        }
 }
 
 void PortfolioWindow::closeEvent(QCloseEvent* event) {

@@ -151,6 +151,7 @@ private:
     QPointer<QWidget> dialog_;
     QString last_message_;
     bool filling_ = false;
+    bool widths_set_ = false; // the movement columns have the saved widths
 };
 
 } // namespace velq
