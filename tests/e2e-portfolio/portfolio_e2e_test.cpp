@@ -4,6 +4,7 @@
 // silent or late service is never taken as having said yes.
 #include "../e2e/main_window_fixture.h"
 #include "../e2e/spin_until.h"
+#include "alerts/ui/alert_dialog.h"
 #include "base/crc.h"
 #include "portfolio/ui/portfolio_dialogs.h"
 #include "portfolio/ui/portfolio_window.h"
@@ -331,6 +332,15 @@ TEST(PortfolioEndToEnd, PurchaseFromATableRowShowsInEveryPage) {
             return false;
         },
         10000));
+
+    // "Imposta alert" on its composition row opens the alert dialog for it.
+    for (int row = 0; row < f.Window().Composition()->model()->rowCount(); ++row)
+        if (view.Rows()[static_cast<std::size_t>(row)].codice == "11_ALCOF")
+            f.Window().Composition()->setCurrentIndex(
+                f.Window().Composition()->model()->index(row, 0));
+    f.Window().ImpostaAlert();
+    ASSERT_NE(form.Alerts().Dialog(), nullptr);
+    form.Alerts().Dialog()->reject();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,6 +76,12 @@ TEST(PortfolioWindowGui, EveryPagePrintsToAPdf) {
     const auto doc = f.window->ListDocument(PortfolioWindow::kMovimenti);
     EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("Alta <b>&amp; Figli</b>")));
     EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("Stampa dei movimenti del portafoglio")));
+    // The preview shows without a nested loop and closes.
+    f.window->Anteprima();
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(f.window->OpenDialog());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    preview->reject();
     EXPECT_TRUE(f.window->ListDocument(PortfolioWindow::kComposizione)
                     ->toPlainText()
                     .contains(QStringLiteral("Stampa della composizione del portafoglio")));

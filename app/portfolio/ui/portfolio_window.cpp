@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -185,6 +186,12 @@ PortfolioWindow::PortfolioWindow(Setup setup, QWidget* parent)
     });
     connect(add_account_, &QToolButton::clicked, this, [this] { NuovoConto(); });
     connect(delete_account_, &QToolButton::clicked, this, [this] { EliminaConto(); });
+    // "Stampa la tabella" prints; its menu also offers the preview.
+    auto* print_menu = new QMenu(print_);
+    print_menu->addAction(QStringLiteral("&Stampa..."), this, [this] { Stampa(); });
+    print_menu->addAction(QStringLiteral("&Anteprima di stampa..."), this, [this] { Anteprima(); });
+    print_->setMenu(print_menu);
+    print_->setPopupMode(QToolButton::MenuButtonPopup);
     connect(print_, &QToolButton::clicked, this, [this] { Stampa(); });
     connect(help_, &QToolButton::clicked, this, [this] {
         Message(QStringLiteral("Selezionare un conto. \"Movimenti\": acquisti, vendite, "
@@ -612,6 +619,18 @@ void PortfolioWindow::Stampa() {
     connect(dialog, &QObject::destroyed, this, [printer] { delete printer; });
     dialog_ = dialog;
     dialog->open();
+}
+
+void PortfolioWindow::Anteprima() {
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    auto* preview = new QPrintPreviewDialog(printer, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    const int page = pages_->currentIndex();
+    connect(preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, page](QPrinter* target) { PrintPage(page, *target); });
+    connect(preview, &QObject::destroyed, this, [printer] { delete printer; });
+    dialog_ = preview;
+    preview->open();
 }
 
 QList<int> PortfolioWindow::MovementColumnWidths() const {

@@ -85,6 +85,8 @@ public:
     void ImpostaAlert();
     // The visible page to a printer: the lists as a table, the chart as a chart.
     void Stampa();
+    // The same pages in Qt's print preview.
+    void Anteprima();
     bool PrintPage(int page, QPrinter& printer);
     // The list of a page as the document that is printed (escaped text).
     std::unique_ptr<QTextDocument> ListDocument(int page) const;
