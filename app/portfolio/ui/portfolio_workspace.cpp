@@ -88,7 +88,9 @@ void PortfolioWorkspace::SessionStateChanged(bool online) {
     else
         requests_->SessionLost();
     UpdateAction();
-    if (!online || !Granted())
+    // A dropped link keeps the window (its changes are refused until the session is back); a
+    // profile without the portfolio closes it.
+    if (online && !Granted())
         window_->hide();
 }
 
