@@ -341,6 +341,17 @@ TEST(PortfolioEndToEnd, PurchaseFromATableRowShowsInEveryPage) {
     f.Window().ImpostaAlert();
     ASSERT_NE(form.Alerts().Dialog(), nullptr);
     form.Alerts().Dialog()->reject();
+
+    // Closing hides the window and keeps its bounds and column widths for the next time.
+    f.Window().resize(777, 444);
+    f.Window().close();
+    EXPECT_FALSE(f.Window().isVisible());
+    QFile settings(f.dir.path() + "/demo/settings.ini");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains("NascondiWarningSoloEuro=1"));
+    EXPECT_TRUE(text.contains("Height=444")) << text.toStdString(); // the width has a floor
+    EXPECT_TRUE(text.contains("MovCol0="));
 }
 
 } // namespace
