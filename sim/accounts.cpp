@@ -42,6 +42,7 @@ AccountBook AccountBook::BuiltIn() {
     demo.domain = "VLQ";
     demo.password = "demo";
     demo.params = DefaultParams();
+    demo.params.emplace_back("_Portfolio", "1");
     book.accounts_.push_back(demo);
     // A supervised terminal: the client starts locked and asks for the supervisor password.
     Account kiosk = demo;

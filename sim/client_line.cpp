@@ -182,12 +182,12 @@ ClientCommand ClassifyCommand(std::string_view line) {
         {"GRAF_TK", CommandKind::HistoryTicks},
         {"GRAF_CLOSE", CommandKind::HistoryClose},
         {"HN", CommandKind::Headlines},
-        {"PORTF-ACCTS", CommandKind::NotServed},
-        {"PORTF-MOVS", CommandKind::NotServed},
-        {"ADD-PORTF-ACCT", CommandKind::NotServed},
-        {"ADD-PORTF-MOV", CommandKind::NotServed},
-        {"DEL-PORTF-ACCT", CommandKind::NotServed},
-        {"DEL-PORTF-MOV", CommandKind::NotServed},
+        {"PORTF-ACCTS", CommandKind::PortfolioAccounts},
+        {"PORTF-MOVS", CommandKind::PortfolioMovements},
+        {"ADD-PORTF-ACCT", CommandKind::AddPortfolioAccount},
+        {"ADD-PORTF-MOV", CommandKind::AddPortfolioMovement},
+        {"DEL-PORTF-ACCT", CommandKind::DelPortfolioAccount},
+        {"DEL-PORTF-MOV", CommandKind::DelPortfolioMovement},
         {"SENDSMTP", CommandKind::SendMail},
     };
     for (const Word& w : kWords) {
@@ -270,6 +270,18 @@ const char* CommandName(CommandKind kind) {
         return "SENDSMTP";
     case CommandKind::PutFile:
         return "PUTFILE";
+    case CommandKind::PortfolioAccounts:
+        return "PORTF-ACCTS";
+    case CommandKind::PortfolioMovements:
+        return "PORTF-MOVS";
+    case CommandKind::AddPortfolioAccount:
+        return "ADD-PORTF-ACCT";
+    case CommandKind::AddPortfolioMovement:
+        return "ADD-PORTF-MOV";
+    case CommandKind::DelPortfolioAccount:
+        return "DEL-PORTF-ACCT";
+    case CommandKind::DelPortfolioMovement:
+        return "DEL-PORTF-MOV";
     case CommandKind::NotServed:
         return "not served";
     case CommandKind::Unknown:

@@ -52,7 +52,13 @@ enum class CommandKind {
     Headlines,       // "HN channels"
     SendMail,        // "SENDSMTP to|&from=...&subject=...|body"
     PutFile,         // tag "PUTFILE-BEGIN/PUTFILE:/PUTFILE-END/PUTFILE-ERROR ..."
-    NotServed,       // portfolio, mail, uploads: understood, not served here
+    PortfolioAccounts,    // "PORTF-ACCTS domain"
+    PortfolioMovements,   // "PORTF-MOVS domain"
+    AddPortfolioAccount,  // "ADD-PORTF-ACCT domain|name|commission|"
+    AddPortfolioMovement, // "ADD-PORTF-MOV domain|movement fields|"
+    DelPortfolioAccount,  // "DEL-PORTF-ACCT domain|name|"
+    DelPortfolioMovement, // "DEL-PORTF-MOV domain|account|id|"
+    NotServed,       // understood, not served here
     Unknown,
 };
 

@@ -74,10 +74,23 @@ void ClientSession::OnReadyRead() {
     }
 }
 
+void ClientSession::AnswerLate(std::string line, int ms) {
+    delayed_.push_back({clock_.elapsed() + ms, std::move(line), true});
+    if (!delay_timer_.isActive())
+        delay_timer_.start(static_cast<int>(
+            std::max<std::int64_t>(0, delayed_.front().due_ms - clock_.elapsed())));
+}
+
 void ClientSession::ProcessDelayed() {
     while (!delayed_.empty() && delayed_.front().due_ms <= clock_.elapsed()) {
         const std::string line = std::move(delayed_.front().line);
+        const bool answer = delayed_.front().answer;
         delayed_.pop_front();
+        if (answer) {
+            SendLine(line);
+            Commit();
+            continue;
+        }
         Dispatch(line);
         if (closing_)
             return;

@@ -51,6 +51,9 @@ public:
     // Output. Nothing reaches the socket before Commit().
     void SendLine(std::string_view text);    // CR LF appended; pending records go first
     void SendBlock(std::string_view lines);  // complete lines, CR LF ended
+    // `line` goes out after `ms`; the client's later lines wait behind it, so their answers
+    // still come in order, as from a slow server.
+    void AnswerLate(std::string line, int ms);
     void AddRecord(std::string_view record); // one quote record
     void FlushRecords();
     void Commit();
@@ -114,6 +117,7 @@ private:
     struct Delayed {
         std::int64_t due_ms;
         std::string line;
+        bool answer = false; // sent as it is, not read as a client line
     };
     std::deque<Delayed> delayed_;
     QTimer delay_timer_;

@@ -169,6 +169,14 @@ void SimServer::HandleDataLine(ClientSession& session, const std::string& line) 
     case CommandKind::PutFile:
         TakeUpload(session, cmd.tag, cmd.args);
         break;
+    case CommandKind::PortfolioAccounts:
+    case CommandKind::PortfolioMovements:
+    case CommandKind::AddPortfolioAccount:
+    case CommandKind::AddPortfolioMovement:
+    case CommandKind::DelPortfolioAccount:
+    case CommandKind::DelPortfolioMovement:
+        AnswerPortfolio(session, cmd.kind, cmd.args);
+        break;
     case CommandKind::NotServed:
         LogDebug(session.id(), "not served here: " + Printable(line, 60));
         break;

@@ -117,6 +117,19 @@ bool ApplyFault(FaultSettings& faults, std::string_view setting, std::string* er
             next.objects_late_ms = n;
         } else
             return fail("objects= takes ok, silent, late=MS, error or drop");
+    } else if (name == "portfolio") {
+        using P = FaultSettings::Portfolio;
+        if (value == "ok")
+            next.portfolio = P::Ok;
+        else if (value == "refuse")
+            next.portfolio = P::Refuse;
+        else if (value == "silent")
+            next.portfolio = P::Silent;
+        else if (value.substr(0, 5) == "late=" && ParseCount(value.substr(5), 600000,
+                                                             next.portfolio_late_ms))
+            next.portfolio = P::Late;
+        else
+            return fail("portfolio= takes ok, refuse, silent or late=MS");
     } else {
         return fail("unknown fault: " + std::string(name));
     }
@@ -147,6 +160,12 @@ std::string DescribeFaults(const FaultSettings& f) {
         s += std::string(" objects=") + kNames[static_cast<int>(f.objects)];
         if (f.objects == FaultSettings::Objects::Late)
             s += "=" + std::to_string(f.objects_late_ms);
+    }
+    if (f.portfolio != FaultSettings::Portfolio::Ok) {
+        static const char* const kNames[] = {"ok", "refuse", "silent", "late"};
+        s += std::string(" portfolio=") + kNames[static_cast<int>(f.portfolio)];
+        if (f.portfolio == FaultSettings::Portfolio::Late)
+            s += "=" + std::to_string(f.portfolio_late_ms);
     }
     add("history-pace", f.history_pace_ms);
     add("cr-only", f.cr_only);

@@ -30,6 +30,10 @@ struct FaultSettings {
     // FILE-ERROR (error), or uploads accepted and not kept (drop).
     enum class Objects { Ok, Silent, Late, Error, Drop } objects = Objects::Ok;
     int objects_late_ms = 0;
+    // Portfolio changes: answered, refused, applied and never answered, or answered late (the
+    // session's later answers wait behind it, as a slow server's would).
+    enum class Portfolio { Ok, Refuse, Silent, Late } portfolio = Portfolio::Ok;
+    int portfolio_late_ms = 0;
 };
 
 // Applies "name" or "name=value" (e.g. "silence", "silence=0", "split-writes=1",

@@ -1,4 +1,5 @@
 #include "sim_server.h"
+#include "base/ascii.h"
 
 #include "log.h"
 #include "wire_format.h"
@@ -79,6 +80,16 @@ bool SimServer::Start(std::string* error) {
             *error = "user data in " + options_.data_dir + ": " + why;
         return false;
     }
+    portfolio_ = std::make_unique<PortfolioStore>();
+    if (!portfolio_->Open(std::filesystem::path(options_.data_dir) / "portfolio.sqlite", &why)) {
+        if (error)
+            *error = "portfolios in " + options_.data_dir + ": " + why;
+        return false;
+    }
+    for (const Account& a : accounts_.accounts())
+        for (const auto& [name, value] : a.params)
+            if (name == "_Portfolio" && value == "1")
+                SeedDemoPortfolio(ToUpperAscii(a.domain));
     const auto columns = store_->Query("select fld_ident from fielddefs order by id");
     for (const auto& row : columns.table.rows)
         catalogue_.push_back(row.empty() || !row[0] ? std::string() : *row[0]);
@@ -407,13 +418,15 @@ void SimServer::HandleControlLine(ClientSession& session, const std::string& lin
         session.SendLine(ControlHeadline(arg));
     } else if (verb == "mails") {
         session.SendLine(ControlMails());
+    } else if (verb == "portfolio") {
+        session.SendLine(ControlPortfolio(arg));
     } else if (verb == "objects" || verb == "plant") {
         ObjectControl(session, verb, arg);
     } else if (verb == "help") {
         session.SendLine(
             "OK fault NAME[=VALUE] | faults | rate N | lines MODE | stats | reset | drop | "
             "resend-activeset | trade CODE PRICE [QTY] | headline CODE [TITLE] | mails | "
-            "objects USER | plant USER KIND NAME");
+            "objects USER | plant USER KIND NAME | portfolio DOMAIN");
     } else {
         session.SendLine("ERR unknown command");
     }

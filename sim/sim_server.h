@@ -7,6 +7,7 @@
 #include "mail_outbox.h"
 #include "market.h"
 #include "options.h"
+#include "portfolio_store.h"
 #include "price_path.h"
 #include "sql_store.h"
 #include "user_objects.h"
@@ -92,6 +93,11 @@ private:
     std::string ControlHeadline(std::string_view arg);
     std::string ControlMails() const;
 
+    // Portfolios (portfolio_commands.cpp).
+    void AnswerPortfolio(ClientSession& session, CommandKind kind, std::string_view args);
+    void SeedDemoPortfolio(const std::string& domain);
+    std::string ControlPortfolio(std::string_view domain);
+
     SimOptions options_;
     AccountBook accounts_;
     FaultSettings faults_;
@@ -100,6 +106,7 @@ private:
     std::unique_ptr<Market> market_;
     std::unique_ptr<SqlStore> store_;
     std::unique_ptr<UserObjects> objects_;
+    std::unique_ptr<PortfolioStore> portfolio_;
     std::vector<std::string> catalogue_; // column identifiers by catalogue index
     HistoryLimits history_limits_;
 

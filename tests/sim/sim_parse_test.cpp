@@ -69,7 +69,7 @@ TEST(ClassifyCommand, KnowsTheStartUpRequestsAndTaggedOnes) {
         {"{OPN1-t-1}IFIND3 MKT=11|0|", CommandKind::Find, "{OPN1-t-1}", "MKT=11|0|"},
         {"{unterminated SQL", CommandKind::Unknown, "", ""},
         {"GRAF_CLOSE 7|", CommandKind::HistoryClose, "", "7|"},
-        {"PORTF-ACCTS VLQ", CommandKind::NotServed, "", "VLQ"},
+        {"PORTF-ACCTS VLQ", CommandKind::PortfolioAccounts, "", "VLQ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

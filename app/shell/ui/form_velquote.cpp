@@ -136,6 +136,7 @@ TFormVelquote::~TFormVelquote() {
     // Workspaces use the dispatcher, the quote feed and the frame: they go first.
     workspaces_.clear();
     search_.reset(); // it adds to the tables
+    portfolio_.reset();
     alerts_.reset();
     scenarios_.reset(); // its window kinds refer to the charts and the tables
     charts_.reset();
@@ -238,6 +239,30 @@ void TFormVelquote::BuildWorkspaces() {
     };
     search_ = std::make_unique<SearchWorkspace>(*this, std::move(search));
     AddWorkspace(search_.get());
+
+    PortfolioWorkspace::Setup portfolio;
+    portfolio.quotes = &quotes.Sinks();
+    portfolio.send = [this](const std::string& line) {
+        if (!session_->StartupDone())
+            return false;
+        session_->SendLine(line);
+        return true;
+    };
+    portfolio.domain = [this] { return login_domain_; };
+    portfolio.current_instrument = [this](std::string& code, std::string& description) {
+        return tables_->CurrentInstrument(code, description);
+    };
+    portfolio.last_quote = [this](std::string_view code) {
+        return main_handler_->Quotes().Last().Find(code);
+    };
+    portfolio.set_alert = [this](const std::string& code, const std::string& description,
+                                 double last) { alerts_->NuovoAlert(code, "", last, description); };
+    portfolio.log = [this](const std::string& kind, const std::string& text) {
+        log_.LogEvent(kind, text);
+    };
+    portfolio.style = {quotes.Formatter().DecimalSeparator(), quotes.Formatter().ThousandsSeparator()};
+    portfolio_ = std::make_unique<PortfolioWorkspace>(*this, std::move(portfolio));
+    AddWorkspace(portfolio_.get());
 
     ScenarioWorkspace::Setup scenarios;
     scenarios.prog_dir = options_.folders.prog_dir;

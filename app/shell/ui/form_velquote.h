@@ -5,6 +5,7 @@
 // the user interface. Subsystems add their menus, tabs, windows and codes through
 // MainWindowPort (frame/ui/main_window_port.h); this class does not grow with them.
 #include "alerts/ui/alert_workspace.h"
+#include "portfolio/ui/portfolio_workspace.h"
 #include "base/ini_file.h"
 #include "charts/ui/chart_workspace.h"
 #include "diagnostics/connection_log.h"
@@ -96,6 +97,7 @@ public:
     ChartWindows& Charts() { return charts_->Windows(); }
     AlertWorkspace& Alerts() { return *alerts_; }
     SearchWorkspace& Search() { return *search_; }
+    PortfolioWorkspace& Portfolio() { return *portfolio_; }
     TFormGrafico* OpenChartOfRow(int row);
 
     // StatusMessage: the last status panel, and the splash's line when `splash` is set.
@@ -230,6 +232,7 @@ private:
     std::unique_ptr<QLockFile> profile_lock_;
     bool profile_shared_ = false;
     std::unique_ptr<AlertWorkspace> alerts_;
+    std::unique_ptr<PortfolioWorkspace> portfolio_;
     std::unique_ptr<ScenarioWorkspace> scenarios_;
     std::unique_ptr<SearchWorkspace> search_;
 };
