@@ -1,5 +1,7 @@
 #include "base/name_guard.h"
 
+#include "base/ascii.h"
+
 namespace velq {
 
 bool IsSafeName(std::string_view name) {
@@ -60,6 +62,14 @@ std::optional<std::filesystem::path> SafeChildPath(const std::filesystem::path& 
     if (!IsSafeName(name))
         return std::nullopt;
     return folder / std::filesystem::path(std::string(name));
+}
+
+std::string CleanDescription(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c == '|' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return std::string(Trim(out));
 }
 
 } // namespace velq

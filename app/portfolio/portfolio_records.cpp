@@ -188,14 +188,6 @@ std::optional<std::string> NormaliseAccountName(std::string_view name) {
     return out;
 }
 
-std::string CleanDescription(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c == '|' || IsControl(c))
-            c = ' ';
-    return std::string(Trim(out));
-}
-
 bool IsSendableMovement(const TPortafMov& m) {
     if (MovementNumber(m.Id) < 0 || !NormaliseAccountName(m.Conto) ||
         *NormaliseAccountName(m.Conto) != m.Conto || m.Data == kUnknownDate)

@@ -61,8 +61,6 @@ std::string MovementText(const TPortafMov& movement);
 // Guards for what goes out in a command line. An account name is trimmed and upper-cased;
 // nullopt when it is empty, longer than kMaxAccountName or holds "|" or control bytes.
 std::optional<std::string> NormaliseAccountName(std::string_view name);
-// "|" and control bytes become blanks, then the text is trimmed.
-std::string CleanDescription(std::string_view text);
 // True when the movement can be written as one well-formed command line.
 bool IsSendableMovement(const TPortafMov& movement);
 

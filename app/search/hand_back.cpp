@@ -6,14 +6,6 @@
 
 namespace velq {
 
-std::string CleanDescription(std::string_view text) {
-    std::string out(Trim(text));
-    for (char& c : out)
-        if (c == '\r' || c == '\n' || c == '|' || static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    return std::string(Trim(out));
-}
-
 std::vector<SearchEntry> ParseHandBack(std::string_view text) {
     std::vector<SearchEntry> entries;
     for (std::string_view piece : SplitAt(Trim(text), "||")) {

@@ -17,9 +17,6 @@ inline constexpr std::size_t kMaxHandBackEntries = 500;
 // CR, LF and "|" (they become blanks) so they cannot split a table file's line.
 std::vector<SearchEntry> ParseHandBack(std::string_view text);
 
-// A description safe to store in a table line.
-std::string CleanDescription(std::string_view text);
-
 enum class SearchCaller { Tables, Chart, SignalDialog };
 
 struct HandBackRoute {

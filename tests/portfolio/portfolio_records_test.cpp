@@ -2,6 +2,7 @@
 // separator, dates with their ranges, the guards of what goes out in a command line.
 #include "base/ole_date.h"
 #include "portfolio/portfolio_records.h"
+#include "base/name_guard.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
