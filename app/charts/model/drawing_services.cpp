@@ -137,6 +137,12 @@ TStudio* DrawingServices::StudyOf(VelqStudyHandle h) const {
     return hosted ? manager_.FindStudy(hosted->name) : nullptr;
 }
 
+void DrawingServices::ResetDrawings() {
+    for (VelqStudyHandle h : DrawingHandles())
+        if (HostedStudy* s = manager_.Host().FromHandle(h))
+            manager_.Host().Recalc(*s, kRecalcReset);
+}
+
 void DrawingServices::BeginPlacing(TStudio* drawing) {
     placing_ = drawing != nullptr && drawing->IsInteractive()
                    ? manager_.Host().HandleOf(*drawing->Host)

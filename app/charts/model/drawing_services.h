@@ -30,6 +30,9 @@ public:
     // The vertical axis a study is drawn against; null when it is not on the chart.
     VelqAxisRef AxisOf(const TStudio& study);
 
+    // Every drawing recomputes its point numbers from its dates (after an axis switch).
+    void ResetDrawings();
+
     // --- the drawing being placed ---
     void BeginPlacing(TStudio* drawing);
     TStudio* Placing() const;

@@ -38,8 +38,13 @@ ChartWindows::~ChartWindows() {
 }
 
 const TTypeManager& ChartWindows::Types() {
+    Forget();
+    // Another account's level: the types are loaded again, but never under an open chart.
+    if (types_ && types_level_ != chart_level_ && windows_.empty() && closing_.empty())
+        types_.reset();
     if (!types_) {
-        types_ = std::make_unique<TTypeManager>(setup_.prog_dir, 999);
+        types_level_ = chart_level_;
+        types_ = std::make_unique<TTypeManager>(setup_.prog_dir, chart_level_);
         if (!types_->Messages().empty() && setup_.load_messages)
             setup_.load_messages(types_->Messages());
     }

@@ -62,6 +62,9 @@ public:
     ChartDataLink& Link() { return *link_; }
     // The user's folder, known after login.
     void SetDataFolder(std::string folder) { setup_.data_dir = std::move(folder); }
+    // The account's chart level (the session's "_GrLevel"): study types that need more are
+    // not offered. Takes effect when the types are loaded, or again once no chart is open.
+    void SetChartLevel(int level) { chart_level_ = level; }
 
 private:
     const TTypeManager& Types();
@@ -72,6 +75,8 @@ private:
 
     Setup setup_;
     std::unique_ptr<TTypeManager> types_;
+    int chart_level_ = 999;
+    int types_level_ = 999;
     std::unique_ptr<ChartDataLink> link_;
     // Closed by CloseAll and deleted later by Qt; deleted here if this goes first.
     std::vector<QPointer<TFormGrafico>> closing_;

@@ -1,6 +1,7 @@
 #include "charts/ui/chart_workspace.h"
 
 #include "charts/ui/form_grafico.h"
+#include "service/service_session.h"
 
 #include <QAction>
 #include <QMenu>
@@ -28,6 +29,8 @@ ChartWorkspace::~ChartWorkspace() = default;
 
 TFormGrafico* ChartWorkspace::OpenChart(const std::string& code, const std::string& description) {
     windows_.SetDataFolder(main_.UserDir());
+    windows_.SetChartLevel(
+        static_cast<int>(main_.Session().Params().Number("_GrLevel", 999)));
     TFormGrafico* form = windows_.Open(code, description);
     if (form == nullptr)
         main_.StatusMessage("Impossibile aprire il grafico di " + code, false);

@@ -4,6 +4,7 @@
 #include "charts/history/chart_period.h"
 #include "charts/studies/fixed_text.h"
 #include "charts/ui/chart_output.h"
+#include "charts/ui/drawing_painter.h"
 #include "qtext/cp1252_qstring.h"
 
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ TFormGrafico::TFormGrafico(TGrafInterface iface, QWidget* parent)
     // Compact axis: a bar's x is its index.
     manager_ =
         std::make_unique<TStudioManager>(*iface_.Types, iface_.Advanced, StudyHostOptions{false});
+    drawings_ = std::make_unique<DrawingServices>(*manager_, model_);
     manager_->Palette = {0x00A00000, 0x000000C0, 0x00008000, 0x00C000C0, 0x00808000,
                          0x00004080, 0x00800080, 0x00008080, 0x00404040, 0x00FF8000};
 
@@ -128,6 +130,7 @@ void TFormGrafico::BuildMenus() {
         a->setObjectName(QStringLiteral("MnuSubItem") + QString::fromStdString(code));
         ++entries;
     }
+    BuildDrawMenu(chart);
     chart->addSeparator();
     chart->addAction(QStringLiteral("C&hiudi"), this, &QWidget::close);
     QMenu* repr = menuBar()->addMenu(QStringLiteral("&Rappresentazione"));
@@ -342,6 +345,12 @@ void TFormGrafico::PaintTo(QPainter& p, const QSize& size) {
     model_.SetPlot(PlotFor(size.width(), size.height(), style_));
     PaintChart(p, model_, style_,
                [this](double x, double previous) { return TimeLabel(x, previous); });
+    DisplayList drawings;
+    drawings_->PaintLayer(drawings);
+    PaintDisplayList(p, model_.Plot(), drawings);
+    // A tool placed itself on another pane while painting: lay out after the paint.
+    if (drawings_->TakeRelayoutWanted())
+        QTimer::singleShot(0, this, [this] { Rebuild(); });
 }
 
 QImage TFormGrafico::RenderImage(const QSize& size) {
@@ -382,6 +391,12 @@ void ChartCanvas::paintEvent(QPaintEvent* event) {
     } else {
         // Only what the update asked for: a crosshair move repaints two thin bands.
         BlitRegion(p, layer_, event->region());
+    }
+    if (pointer_ && form_.drawings_->Placing() != nullptr) {
+        DisplayList overlay;
+        form_.drawings_->PaintOverlay(overlay, int(std::lround(pointer_->x())),
+                                      int(std::lround(pointer_->y())));
+        PaintDisplayList(p, form_.model_.Plot(), overlay);
     }
     if (crosshair_) {
         const auto [value, time] = form_.CrosshairTexts(*crosshair_);

@@ -7,6 +7,7 @@
 #include "charts/history/chart_histories.h"
 #include "charts/model/chart_builder.h"
 #include "charts/model/chart_model.h"
+#include "charts/model/drawing_services.h"
 #include "charts/studies/studio_manager.h"
 #include "charts/ui/chart_renderer.h"
 
@@ -119,6 +120,17 @@ public:
                          const std::string& placement);
     bool ReplaceSecurity(TStudio& study, const std::string& code, const std::string& description);
 
+    // --- drawing tools ---
+    // Creates a drawing of type `code` and makes it the one being placed with the mouse
+    // (a drawing still being placed is dropped first); null when the type refused it.
+    TStudio* StartDrawing(const std::string& code);
+    // Drops the drawing being placed (Esc, right or middle button).
+    void CancelDrawing();
+    DrawingServices& Drawings() { return *drawings_; }
+    QMenu* DrawMenu() const { return draw_menu_; }
+    // The drawing picked by the last press, null for none.
+    TStudio* SelectedDrawing() const;
+
 signals:
     void DataCompleted();
     void Refreshed();
@@ -147,6 +159,12 @@ private:
     std::vector<TStudio*> PaneOwnersShown() const;
     bool ShowsStudy(const TStudio& s) const;
     void BuildMenus();
+    void BuildDrawMenu(QMenu* chart);
+    // After a press or a release fed to the drawing being placed.
+    void AfterDrawingStep();
+    // Texts the studies showed (MsgBox) since the last call, in one message box.
+    void ShowStudyMessages();
+    void SelectDrawing(TStudio* drawing);
     void OnDataReady(bool periods_matched);
     void OnRefreshTimer();
     void Rebuild();
@@ -161,6 +179,11 @@ private:
     ChartHistories histories_;
     std::unique_ptr<TStudioManager> manager_;
     ChartModel model_;
+    // After the manager and the model: it detaches from them first.
+    std::unique_ptr<DrawingServices> drawings_;
+    QMenu* draw_menu_ = nullptr;
+    std::size_t messages_seen_ = 0;
+    std::string selected_drawing_; // name of the picked drawing
     ChartPaintStyle style_;
     PriceStyle price_style_ = PriceStyle::Candles;
     ChartCanvas* canvas_ = nullptr;
@@ -225,6 +248,8 @@ private:
     std::optional<QPointF> crosshair_;
     QRegion crosshair_region_; // what the crosshair drawn last covers
     std::optional<double> press_x_;
+    std::optional<QPointF> pointer_; // last pointer position over the canvas
+    bool drawing_press_ = false;     // the press went to the drawing being placed
     std::optional<QPointF> hint_anchor_;
     int resized_pane_ = -1;
 };

@@ -122,6 +122,8 @@ void TFormGrafico::BuildPointerMenus(QMenu* chart) {
 }
 
 TStudio* TFormGrafico::SelectedStudy() const {
+    if (TStudio* drawing = SelectedDrawing())
+        return drawing;
     if (selected_series_ < 0 || selected_key_.empty())
         return nullptr;
     return manager_->FindStudyBySeries(selected_key_);
@@ -280,7 +282,8 @@ void TFormGrafico::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        // No drawing is ever half-placed here; Esc only closes the hint.
+        if (drawings_->Placing() != nullptr)
+            CancelDrawing();
         hint_->hide();
         return;
     }
@@ -299,6 +302,8 @@ void TFormGrafico::SetTimeProportional(bool on) {
     manager_->Host().SetTimeIsDate(on);
     for (TMyDataSet* set : histories_.Main().Sets())
         manager_->RecalcSecurity(*set, kRecalcReset);
+    // Drawings keep their dates; their point numbers are found again for the new axis.
+    drawings_->ResetDrawings();
     zoomed_ = false;
     width_ = fixed_width_ ? width_ : 0;
     model_.InvalidateCaches();
@@ -437,9 +442,27 @@ void ChartCanvas::mousePressEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     press_x_.reset();
     hint_anchor_.reset();
+    drawing_press_ = false;
+    // While a drawing is being placed the mouse is its own: no zoom, no picking.
+    if (form_.drawings_->Placing() != nullptr) {
+        drawing_press_ = true;
+        if (event->button() == Qt::LeftButton) {
+            form_.drawings_->MouseDown(int(std::lround(at.x())), int(std::lround(at.y())));
+            form_.AfterDrawingStep();
+        } else {
+            form_.CancelDrawing();
+        }
+        return;
+    }
     form_.Select(-1);
+    form_.SelectDrawing(nullptr);
     form_.hint_->hide();
     if (Inside(form_.model_.Plot(), at)) {
+        if (TStudio* d = form_.drawings_->DrawingAt(int(std::lround(at.x())),
+                                                     int(std::lround(at.y())), kPickTolerance)) {
+            form_.SelectDrawing(d);
+            return;
+        }
         const int picked = PickSeries(form_.model_, PixelPoint{at.x(), at.y()}, kPickTolerance);
         if (picked >= 0) {
             form_.Select(picked);
@@ -463,6 +486,9 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
     const PlotRect& plot = form_.model_.Plot();
     const QPointF at = event->position();
     hint_anchor_.reset();
+    pointer_ = at;
+    if (form_.drawings_->Placing() != nullptr)
+        update(); // the rubber band follows the pointer over the cached layer
     if (Inside(plot, at)) {
         if (form_.hint_->isVisible()) {
             const QString text = form_.HintTextAt(at);
@@ -496,6 +522,14 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
 
 void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF at = event->position();
+    if (drawing_press_) {
+        drawing_press_ = false;
+        if (event->button() == Qt::LeftButton && form_.drawings_->Placing() != nullptr) {
+            form_.drawings_->MouseUp(int(std::lround(at.x())), int(std::lround(at.y())));
+            form_.AfterDrawingStep();
+        }
+        return;
+    }
     const bool resizing = resized_pane_ >= 0;
     resized_pane_ = -1;
     if (resizing)
@@ -520,6 +554,7 @@ void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ChartCanvas::leaveEvent(QEvent*) {
+    pointer_.reset();
     MoveCrosshair(std::nullopt);
 }
 
