@@ -73,6 +73,7 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
     iface.Code = code;
     iface.Description = description;
     iface.DataFolder = setup_.data_dir;
+    iface.ProgramFolder = setup_.prog_dir;
     iface.SaveFolder = setup_.data_dir;
     iface.Advanced = setup_.advanced;
     iface.Types = &Types();

@@ -64,19 +64,23 @@ TFormGrafico::TFormGrafico(TGrafInterface iface, QWidget* parent)
     connect(&timer_refresh_, &QTimer::timeout, this, &TFormGrafico::OnRefreshTimer);
     timer_refresh_.start();
 
-    if (TStudio* sec = manager_->AddStudy("SEC")) {
-        sec->Code = iface_.Code;
-        sec->Description = iface_.Description;
-        sec->Period = histories_.Period();
-        ApplyPriceStyle(*manager_, price_style_);
-        manager_->Activate(*sec);
-    }
-    if (TStudio* vol = manager_->AddStudy("VOL")) {
-        vol->Code = iface_.Code;
-        vol->Description = iface_.Description;
-        manager_->Activate(*vol);
-    }
     BuildMenus();
+    // The chart's own file, a legacy one or the template; without any, the instrument's
+    // price and volume.
+    if (!OpenChartFile()) {
+        if (TStudio* sec = manager_->AddStudy("SEC")) {
+            sec->Code = iface_.Code;
+            sec->Description = iface_.Description;
+            sec->Period = histories_.Period();
+            ApplyPriceStyle(*manager_, price_style_);
+            manager_->Activate(*sec);
+        }
+        if (TStudio* vol = manager_->AddStudy("VOL")) {
+            vol->Code = iface_.Code;
+            vol->Description = iface_.Description;
+            manager_->Activate(*vol);
+        }
+    }
     output_ = new ChartOutput(*this);
     setWindowTitle(Title());
     if (iface_.Link != nullptr) {
@@ -92,6 +96,11 @@ TFormGrafico::~TFormGrafico() {
 }
 
 void TFormGrafico::closeEvent(QCloseEvent* event) {
+    if (changed_ && !close_confirmed_ && !file_.empty()) {
+        event->ignore();
+        AskSaveAtClose();
+        return;
+    }
     timer_refresh_.stop();
     if (iface_.Link != nullptr)
         iface_.Link->Unregister(histories_);
@@ -100,10 +109,16 @@ void TFormGrafico::closeEvent(QCloseEvent* event) {
 
 QString TFormGrafico::Title() const {
     const PeriodInfo* p = FindPeriod(histories_.Period());
-    return QString::fromUtf8(time_proportional_ ? "Grafico di %1 (%2) - Proporzionale"
-                                                : "Grafico di %1 (%2) - No Gap")
-        .arg(FromCp(iface_.Description.empty() ? iface_.Code : iface_.Description),
-             QString::fromStdString(std::string(p ? p->name : "")));
+    QString title = QString::fromUtf8(time_proportional_ ? "Grafico di %1 (%2) - Proporzionale"
+                                                         : "Grafico di %1 (%2) - No Gap")
+                        .arg(FromCp(iface_.Description.empty() ? iface_.Code : iface_.Description),
+                             QString::fromStdString(std::string(p ? p->name : "")));
+    // A chart without its own file yet is new; an instrument's "-1" chart is its default.
+    if (new_chart_)
+        title += QStringLiteral("  [Nuovo]");
+    else if (SplitChartStem(file_.stem().string()).number == 1)
+        title += QStringLiteral("  [Predef.]");
+    return title;
 }
 
 void TFormGrafico::BuildMenus() {
@@ -132,6 +147,14 @@ void TFormGrafico::BuildMenus() {
     }
     BuildDrawMenu(chart);
     chart->addSeparator();
+    QAction* save = chart->addAction(QStringLiteral("&Salva"), this, [this] { SaveChart(); });
+    save->setObjectName(QStringLiteral("ActionSalva"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    if (iface_.Advanced) {
+        QAction* save_as = chart->addAction(QStringLiteral("&Salva con nome ..."), this,
+                                            [this] { OpenSaveAsDialog(); });
+        save_as->setObjectName(QStringLiteral("ActionSalvaConNome"));
+    }
     chart->addAction(QStringLiteral("C&hiudi"), this, &QWidget::close);
     QMenu* repr = menuBar()->addMenu(QStringLiteral("&Rappresentazione"));
     repr->addAction(QStringLiteral("&Curva"), this, [this] { SetPriceStyle(PriceStyle::Line); });
@@ -150,6 +173,7 @@ TStudio* TFormGrafico::AddStudy(const std::string& code) {
     manager_->LinkFirstInput(*s, "SEC1_Line_1");
     if (!manager_->Activate(*s))
         return nullptr;
+    MarkChanged();
     model_.InvalidateCaches();
     Rebuild();
     return s;
@@ -169,12 +193,15 @@ void TFormGrafico::SetPeriod(int period) {
     if (FindPeriod(period) == nullptr || period == histories_.Period())
         return;
     histories_.SetPeriod(period);
+    MarkChanged();
     setWindowTitle(Title());
     zoomed_ = false;
     RequestAll(false);
 }
 
 void TFormGrafico::SetPriceStyle(PriceStyle style) {
+    if (style != price_style_)
+        MarkChanged();
     price_style_ = style;
     ApplyPriceStyle(*manager_, style);
     Rebuild();
@@ -185,6 +212,8 @@ void TFormGrafico::OnDataReady(bool /*periods_matched*/) {
     for (TMyDataSet* set : histories_.Main().Sets())
         if (set->Changed)
             manager_->RecalcSecurity(*set, kRecalcReset);
+    // Drawings find their dates in the new data.
+    drawings_->ResetDrawings();
     histories_.TakeChanged();
     model_.InvalidateCaches();
     Rebuild();

@@ -7,6 +7,7 @@
 #include "charts/history/chart_histories.h"
 #include "charts/model/chart_builder.h"
 #include "charts/model/chart_model.h"
+#include "charts/files/chart_file.h"
 #include "charts/model/drawing_services.h"
 #include "charts/studies/studio_manager.h"
 #include "charts/ui/chart_renderer.h"
@@ -15,6 +16,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +36,7 @@ struct TGrafInterface {
     std::string Description; // its description (cp1252 bytes)
     std::string SaveFolder;  // initial folder of the image save dialog
     std::string DataFolder;  // where "grafici" and "modelli" live
+    std::string ProgramFolder; // its "modelli" holds the factory template
     bool Advanced = false;
     const TTypeManager* Types = nullptr;
     ChartDataLink* Link = nullptr;
@@ -120,6 +123,22 @@ public:
                          const std::string& placement);
     bool ReplaceSecurity(TStudio& study, const std::string& code, const std::string& description);
 
+    // --- the chart file ---
+    // The file the window saves to (empty: none, e.g. a code that makes no safe name).
+    const std::filesystem::path& ChartFile() const { return file_; }
+    const std::string& ChartDescription() const { return file_description_; }
+    bool Changed() const { return changed_; }
+    void MarkChanged();
+    // "&Salva": writes the chart to its file; false (status shown) when it cannot.
+    bool SaveChart();
+    // Saves under another description (an existing one reuses its file, a new one gets the
+    // next free "<code>-<n>.chd") and continues under that file.
+    bool SaveChartAs(const std::string& description);
+    // "&Salva con nome ...": the "Salva grafico" dialog (window-modal, answers later).
+    void OpenSaveAsDialog();
+    // The last text shown in the status line (tests read it).
+    const QString& LastStatus() const { return last_status_; }
+
     // --- drawing tools ---
     // Creates a drawing of type `code` and makes it the one being placed with the mouse
     // (a drawing still being placed is dropped first); null when the type refused it.
@@ -165,6 +184,16 @@ private:
     // Texts the studies showed (MsgBox) since the last call, in one message box.
     void ShowStudyMessages();
     void SelectDrawing(TStudio* drawing);
+    // --- the chart file (form_grafico_file.cpp) ---
+    // Restores the chart from its file, the legacy file or the template; false when there
+    // was nothing to restore from (the built-in securities are used).
+    bool OpenChartFile();
+    ChartDefaults Defaults() const;
+    void ApplyOptions(const ChartOptions& o);
+    ChartOptions CurrentOptions() const;
+    bool WriteChart(const std::filesystem::path& path, const std::string& description);
+    void ShowStatus(const QString& text);
+    void AskSaveAtClose();
     void OnDataReady(bool periods_matched);
     void OnRefreshTimer();
     void Rebuild();
@@ -184,6 +213,17 @@ private:
     QMenu* draw_menu_ = nullptr;
     std::size_t messages_seen_ = 0;
     std::string selected_drawing_; // name of the picked drawing
+    std::filesystem::path file_;
+    std::string file_description_;
+    bool new_chart_ = false; // no file of its own yet
+    bool changed_ = false;
+    bool close_confirmed_ = false;
+    ChartOptions options_; // as read: what the window does not edit is written back
+    LayoutBlock foreign_layout_;
+    // Sections of studies this program cannot restore (unknown type or level), kept for saving.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+        kept_sections_;
+    QString last_status_;
     ChartPaintStyle style_;
     PriceStyle price_style_ = PriceStyle::Candles;
     ChartCanvas* canvas_ = nullptr;

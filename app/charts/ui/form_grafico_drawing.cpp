@@ -50,8 +50,10 @@ void TFormGrafico::CancelDrawing() {
 }
 
 void TFormGrafico::AfterDrawingStep() {
-    if (drawings_->Placing() == nullptr)
+    if (drawings_->Placing() == nullptr) {
         canvas_->unsetCursor();
+        MarkChanged();
+    }
     if (drawings_->TakeRelayoutWanted())
         Rebuild();
     canvas_->Invalidate();

@@ -191,6 +191,7 @@ bool TFormGrafico::RemoveStudyNow(TStudio* study) {
     Select(-1);
     if (!manager_->RemoveStudy(study))
         return false;
+    MarkChanged();
     manager_->Relayout(0);
     if (output_ != nullptr)
         output_->RefillChoices();
@@ -204,6 +205,7 @@ void TFormGrafico::HideStudy(TStudio* study) {
         return;
     Select(-1);
     manager_->SetVisible(*study, false);
+    MarkChanged();
     Rebuild();
 }
 
@@ -294,6 +296,7 @@ void TFormGrafico::SetTimeProportional(bool on) {
     if (on == time_proportional_)
         return;
     time_proportional_ = on;
+    MarkChanged();
     for (QAction* a : axis_menu_->actions())
         if (a->isCheckable())
             a->setChecked(a->text() ==
@@ -507,8 +510,10 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
             const double next_end = owners[static_cast<std::size_t>(resized_pane_) + 1]->PaneEnd;
             if (const auto end =
                     DraggedPaneEnd(at.y(), plot.top, plot.height, pane.PaneStart, next_end))
-                if (form_.manager_->ResizePane(pane, *end))
+                if (form_.manager_->ResizePane(pane, *end)) {
+                    form_.MarkChanged();
                     form_.Rebuild();
+                }
             setCursor(Qt::SplitVCursor);
         } else if (PaneBorderAt(at) >= 0) {
             setCursor(Qt::SplitVCursor);
