@@ -241,7 +241,7 @@ ChartOptions ReadChartOptions(const IniFile& ini, ChartSource source, std::strin
     o.daily_end = ReadDate(ini, "DataFine", today).value_or(today);
     o.daily_start = ReadDate(ini, "DataInizio", today).value_or(o.daily_end - double(o.daily_n) + 1);
     o.intra_last_n = ini.ReadBool(kOpt, "IntraPerUltimiNGiorni", true);
-    o.intra_n = std::clamp(ReadInt(ini, "IntraUltimiNGiorni", 2), 1LL, 100000LL);
+    o.intra_n = std::clamp(ReadInt(ini, "IntraUltimiNGiorni", defaults.intraday_days), 1LL, 100000LL);
     o.intra_end = ReadDate(ini, "IntraDataFine", today).value_or(today);
     o.intra_start =
         ReadDate(ini, "IntraDataInizio", today).value_or(o.intra_end - double(o.intra_n) + 1);

@@ -72,6 +72,7 @@ struct ChartOptions {
 struct ChartDefaults {
     double today = 0;
     long long daily_days = 730;
+    long long intraday_days = 2;
     double user_period_length = 0;
 };
 

@@ -65,6 +65,8 @@ ChartDefaults TFormGrafico::Defaults() const {
     ChartDefaults d;
     d.today = iface_.Today ? iface_.Today() : 0;
     d.daily_days = iface_.DailyDays;
+    // As the daily range: a missing intraday length is the main window's default.
+    d.intraday_days = iface_.IntradayDays;
     return d;
 }
 
