@@ -39,12 +39,13 @@ ChartWindows::~ChartWindows() {
 
 const TTypeManager& ChartWindows::Types() {
     Forget();
+    const int level = chart_level_ ? chart_level_() : 999;
     // Another account's level: the types are loaded again, but never under an open chart.
-    if (types_ && types_level_ != chart_level_ && windows_.empty() && closing_.empty())
+    if (types_ && types_level_ != level && windows_.empty() && closing_.empty())
         types_.reset();
     if (!types_) {
-        types_level_ = chart_level_;
-        types_ = std::make_unique<TTypeManager>(setup_.prog_dir, chart_level_);
+        types_level_ = level;
+        types_ = std::make_unique<TTypeManager>(setup_.prog_dir, level);
         if (!types_->Messages().empty() && setup_.load_messages)
             setup_.load_messages(types_->Messages());
     }
@@ -69,6 +70,9 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
             return w.window.data();
         }
     }
+    if (data_folder_)
+        if (std::string folder = data_folder_(); !folder.empty())
+            setup_.data_dir = std::move(folder);
     TGrafInterface iface;
     iface.Code = code;
     iface.Description = description;

@@ -62,9 +62,14 @@ public:
     ChartDataLink& Link() { return *link_; }
     // The user's folder, known after login.
     void SetDataFolder(std::string folder) { setup_.data_dir = std::move(folder); }
-    // The account's chart level (the session's "_GrLevel"): study types that need more are
-    // not offered. Takes effect when the types are loaded, or again once no chart is open.
-    void SetChartLevel(int level) { chart_level_ = level; }
+    // The user's folder asked afresh at every opening (it is known only after login).
+    void SetDataFolderSource(std::function<std::string()> source) {
+        data_folder_ = std::move(source);
+    }
+    // Where the account's chart level comes from (the session's "_GrLevel"): study types
+    // that need more are not offered. Asked when the types are loaded, and again whenever
+    // no chart is open (another account may have logged in).
+    void SetChartLevelSource(std::function<int()> source) { chart_level_ = std::move(source); }
 
 private:
     const TTypeManager& Types();
@@ -75,7 +80,8 @@ private:
 
     Setup setup_;
     std::unique_ptr<TTypeManager> types_;
-    int chart_level_ = 999;
+    std::function<int()> chart_level_;
+    std::function<std::string()> data_folder_;
     int types_level_ = 999;
     std::unique_ptr<ChartDataLink> link_;
     // Closed by CloseAll and deleted later by Qt; deleted here if this goes first.

@@ -10,6 +10,10 @@ namespace velq {
 
 ChartWorkspace::ChartWorkspace(MainWindowPort& main, ChartWindows::Setup setup)
     : main_(main), windows_(setup), current_instrument_(setup.current_instrument) {
+    windows_.SetDataFolderSource([this] { return main_.UserDir(); });
+    windows_.SetChartLevelSource([this] {
+        return static_cast<int>(main_.Session().Params().Number("_GrLevel", 999));
+    });
     main_.AddCodeSource(CodeInterest::Watched, [this](std::vector<std::string>& codes) {
         const std::vector<std::string> watched = windows_.WatchedCodes();
         codes.insert(codes.end(), watched.begin(), watched.end());
@@ -29,8 +33,6 @@ ChartWorkspace::~ChartWorkspace() = default;
 
 TFormGrafico* ChartWorkspace::OpenChart(const std::string& code, const std::string& description) {
     windows_.SetDataFolder(main_.UserDir());
-    windows_.SetChartLevel(
-        static_cast<int>(main_.Session().Params().Number("_GrLevel", 999)));
     TFormGrafico* form = windows_.Open(code, description);
     if (form == nullptr)
         main_.StatusMessage("Impossibile aprire il grafico di " + code, false);
