@@ -4,7 +4,15 @@
 #include "../e2e/gui_app.h"
 #include "charts/model/chart_builder.h"
 #include "charts/ui/form_grafico.h"
+#include "charts/ui/study_properties.h"
 #include "plugin_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
 
 #include <QAction>
 #include <QApplication>
@@ -202,6 +210,80 @@ TEST(ChartDrawing, RubberBandPaintedOverTheCachedLayer) {
     // The overlay moved five times; the series layer was not drawn again.
     EXPECT_EQ(c.form->Canvas()->LayerRenders(), renders);
     c.Send(QEvent::MouseButtonRelease, c.At(0.7, 100), Qt::LeftButton);
+}
+
+TEST(ChartDrawing, PropertyEditorOffersTheEditorOfEachTypeAndApplies) {
+    Chart c;
+    TStudio* rsi = c.form->AddStudy("RSI");
+    ASSERT_NE(rsi, nullptr);
+    TStudio* trd = c.Choose("TRD");
+    ASSERT_NE(trd, nullptr);
+    c.Drag(c.At(0.2, 95), c.At(0.6, 105));
+
+    StudyPropertiesDialog* d = c.form->OpenProperties(trd);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+    auto* link = qobject_cast<QComboBox*>(d->Editor("Collegamento"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->itemText(0), QStringLiteral("Nessuno"));
+    EXPECT_EQ(link->currentIndex(), 0);
+    auto* visual = qobject_cast<QComboBox*>(d->Editor("Visual"));
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->count(), 4);
+    auto* descr = qobject_cast<QLineEdit*>(d->Editor("Descr"));
+    ASSERT_NE(descr, nullptr);
+    EXPECT_EQ(descr->maxLength(), 49);
+    auto* start = qobject_cast<QDateTimeEdit*>(d->Editor("DataStart"));
+    ASSERT_NE(start, nullptr);
+    auto* unset = d->findChild<QCheckBox*>(QStringLiteral("ParamDataStartNonImpostata"));
+    ASSERT_NE(unset, nullptr);
+    EXPECT_FALSE(unset->isChecked());
+    EXPECT_NE(qobject_cast<QDoubleSpinBox*>(d->Editor("ValueStart")), nullptr);
+    EXPECT_EQ(d->Editor("AngCoeff"), nullptr); // hidden
+    EXPECT_EQ(d->Editor("Parallel"), nullptr);
+
+    // OK: the new values reach the drawing, which is recomputed.
+    descr->setText(QStringLiteral("resistenza"));
+    visual->setCurrentIndex(3);
+    ASSERT_TRUE(d->Apply());
+    EXPECT_STREQ(trd->Host->FindParam("Descr")->Value, "resistenza");
+    EXPECT_STREQ(trd->Host->FindParam("Visual")->Value, "3");
+    EXPECT_TRUE(c.form->Changed());
+    d->close();
+
+    StudyPropertiesDialog* r = c.form->OpenProperties(rsi);
+    auto* period = qobject_cast<QSpinBox*>(r->Editor("Periodo"));
+    ASSERT_NE(period, nullptr);
+    EXPECT_GT(period->maximum(), period->minimum());
+    auto* source = qobject_cast<QComboBox*>(r->Editor("BaseDati"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_GE(source->findText(QStringLiteral("SEC1_Line_1")), 0);
+    EXPECT_EQ(source->currentText(), QStringLiteral("SEC1_Line_1"));
+    EXPECT_NE(r->findChild<QComboBox*>(QStringLiteral("ParamBaseDatiCampo")), nullptr);
+    period->setValue(9);
+    ASSERT_TRUE(r->Apply());
+    EXPECT_STREQ(c.form->Manager().FindStudy("RSI1")->Host->FindParam("Periodo")->Value, "9");
+    int references = 0;
+    for (std::size_t i = 0; i < c.form->Manager().StudyCount(); ++i)
+        references += c.form->Manager().StudyAt(i)->Host->type->Code() == "HLN";
+    EXPECT_EQ(references, 2); // replaced, not added again
+    r->close();
+
+    // A horizontal line: its value and the study it is placed on.
+    TStudio* hln = c.Choose("HLN");
+    c.Drag(c.At(0.5, 100), c.At(0.5, 100));
+    StudyPropertiesDialog* h = c.form->OpenProperties(hln);
+    auto* place = qobject_cast<QComboBox*>(h->Editor("Collocazione"));
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->currentText(), QStringLiteral("SEC1"));
+    auto* value = qobject_cast<QDoubleSpinBox*>(h->Editor("Valore"));
+    ASSERT_NE(value, nullptr);
+    value->setValue(101.5);
+    ASSERT_TRUE(h->Apply());
+    EXPECT_EQ(std::atof(c.form->Manager().FindStudy("HLN3")->Host->FindParam("Valore")->Value),
+              101.5);
+    h->close();
 }
 
 } // namespace

@@ -139,6 +139,9 @@ public:
     // The last text shown in the status line (tests read it).
     const QString& LastStatus() const { return last_status_; }
 
+    // "&Proprietà...": the property editor of a study (window-modal; null for none).
+    class StudyPropertiesDialog* OpenProperties(TStudio* study);
+
     // --- drawing tools ---
     // Creates a drawing of type `code` and makes it the one being placed with the mouse
     // (a drawing still being placed is dropped first); null when the type refused it.

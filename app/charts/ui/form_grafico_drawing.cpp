@@ -2,11 +2,13 @@
 // placed, picking a drawing, and the texts the studies show.
 #include "charts/studies/fixed_text.h"
 #include "charts/ui/form_grafico.h"
+#include "charts/ui/study_properties.h"
 #include "qtext/cp1252_qstring.h"
 
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include "charts/ui/chart_output.h"
 
 namespace velq {
 
@@ -76,6 +78,36 @@ void TFormGrafico::ShowStudyMessages() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
+}
+
+StudyPropertiesDialog* TFormGrafico::OpenProperties(TStudio* study) {
+    if (study == nullptr)
+        return nullptr;
+    const std::string name = study->Name();
+    auto* dialog = new StudyPropertiesDialog(*manager_, *study, [this, name] {
+        TStudio* s = manager_->FindStudy(name);
+        if (s == nullptr)
+            return;
+        // Computed from scratch (its reference lines replaced), then every study using it.
+        manager_->Activate(*s);
+        if ((s = manager_->FindStudy(name)) != nullptr)
+            for (std::size_t i = 0; i < manager_->StudyCount(); ++i) {
+                TStudio* other = manager_->StudyAt(i);
+                if (other != s && manager_->DependsOn(*other, *s))
+                    manager_->Host().Recalc(*other->Host, kRecalcReset);
+            }
+        manager_->SyncWithHost();
+        manager_->Relayout(2);
+        MarkChanged();
+        model_.InvalidateCaches();
+        Rebuild();
+        if (output_ != nullptr)
+            output_->RefillChoices();
+        ShowStudyMessages();
+    }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 TStudio* TFormGrafico::SelectedDrawing() const {

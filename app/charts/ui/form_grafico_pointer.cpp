@@ -63,10 +63,9 @@ void TFormGrafico::BuildPointerMenus(QMenu* chart) {
     title->setObjectName(QStringLiteral("MnuStudyTitle"));
     title->setEnabled(false);
     study_popup_->addSeparator();
-    // The study property editor is not built yet: the entry is shown, disabled.
-    QAction* props = study_popup_->addAction(QStringLiteral("&Propriet\u00e0..."));
+    QAction* props = study_popup_->addAction(QStringLiteral("&Propriet\u00e0..."), this,
+                                             [this] { OpenProperties(SelectedStudy()); });
     props->setObjectName(QStringLiteral("MnuProprieta"));
-    props->setEnabled(false);
     study_popup_
         ->addAction(QStringLiteral("&Elimina"), this, [this] { DeleteStudy(SelectedStudy()); })
         ->setObjectName(QStringLiteral("MnuElimina"));
