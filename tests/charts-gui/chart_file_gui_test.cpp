@@ -3,8 +3,15 @@
 // three ways, and the titles.
 #include "../e2e/gui_app.h"
 #include "base/atomic_file.h"
+#include "charts/ui/chart_preferences.h"
 #include "charts/ui/form_grafico.h"
 #include "plugin_fixture.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -188,6 +195,41 @@ TEST(ChartFileWindow, TheTitles) {
     EXPECT_EQ(n.Title().toStdString(), "Grafico di TEST SPA (1 Min.) - No Gap  [Nuovo]");
     EXPECT_TRUE(n.LastStatus().contains(QStringLiteral("non permette un nome di file")));
     EXPECT_FALSE(n.SaveChart());
+}
+
+TEST(ChartFileWindow, PreferencesEditTheOptionsAndTheyAreSaved) {
+    Charts c;
+    TFormGrafico& f = c.Open("11_TEST", true);
+    ChartPreferencesDialog* d = f.OpenPreferences(1); // "Periodo..."
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+    QTabWidget* pages = d->Pages();
+    ASSERT_EQ(pages->count(), 4);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("Grafico"));
+    EXPECT_EQ(pages->tabText(2), QStringLiteral("Colori"));
+    EXPECT_EQ(pages->tabText(3), QStringLiteral("Point and Figure"));
+    auto* period = d->findChild<QComboBox*>(QStringLiteral("PeriodoRaggr"));
+    ASSERT_NE(period, nullptr);
+    period->setCurrentIndex(period->findData(32));
+    auto* type = d->findChild<QComboBox*>(QStringLiteral("TipoGrDefault"));
+    type->setCurrentIndex(2); // Area
+    auto* colors = d->findChild<QListWidget*>(QStringLiteral("DefaultSeriesColors"));
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(colors->count()), f.Manager().Palette.size());
+    colors->setCurrentRow(0);
+    delete colors->takeItem(0);
+    const std::size_t palette = f.Manager().Palette.size() - 1;
+    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(f.Histories().Period(), 32);
+    EXPECT_EQ(f.Manager().Palette.size(), palette);
+    EXPECT_TRUE(f.Changed());
+    ASSERT_TRUE(f.SaveChart());
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(f.ChartFile(), text, nullptr));
+    EXPECT_NE(text.find("PeriodoRaggr=32"), std::string::npos);
+    EXPECT_NE(text.find("TipoGrDefault=2"), std::string::npos);
 }
 
 } // namespace

@@ -126,10 +126,10 @@ void TFormGrafico::BuildMenus() {
     chart->addAction(QStringLiteral("&Annulla zoom"), this, &TFormGrafico::UndoZoom);
     chart->addAction(QStringLiteral("Aggiorna"), QKeySequence(Qt::Key_F5), this,
                      [this] { RequestAll(true); });
-    QMenu* period = chart->addMenu(QStringLiteral("Periodo..."));
-    for (int code = 0; code <= 48; code += 2)
-        period->addAction(QString::fromStdString(std::string(FindPeriod(code)->name)), this,
-                          [this, code] { SetPeriod(code); });
+    chart->addAction(QStringLiteral("&Preferenze ..."), this, [this] { OpenPreferences(0); })
+        ->setObjectName(QStringLiteral("ActionPreferenze"));
+    chart->addAction(QStringLiteral("Periodo..."), this, [this] { OpenPreferences(1); })
+        ->setObjectName(QStringLiteral("ActionPeriodo"));
     study_menu_ = chart->addMenu(QStringLiteral("Aggiungi studio"));
     int entries = 0;
     for (std::size_t i = 0; i < iface_.Types->Count(); ++i) {

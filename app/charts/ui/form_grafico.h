@@ -139,6 +139,8 @@ public:
     // The last text shown in the status line (tests read it).
     const QString& LastStatus() const { return last_status_; }
 
+    // "&Preferenze ..." (page 0) and "Periodo..." (page 1): the chart options dialog.
+    class ChartPreferencesDialog* OpenPreferences(int page);
     // "&Proprietà...": the property editor of a study (window-modal; null for none).
     class StudyPropertiesDialog* OpenProperties(TStudio* study);
 
@@ -197,6 +199,7 @@ private:
     bool WriteChart(const std::filesystem::path& path, const std::string& description);
     void ShowStatus(const QString& text);
     void AskSaveAtClose();
+    void ApplyPreferences(const struct ChartPreferences& p);
     void OnDataReady(bool periods_matched);
     void OnRefreshTimer();
     void Rebuild();

@@ -4,6 +4,8 @@
 #include "base/name_guard.h"
 #include "charts/files/chart_studies.h"
 #include "charts/history/chart_period.h"
+#include "charts/studies/fixed_text.h"
+#include "charts/ui/chart_preferences.h"
 #include "charts/ui/form_grafico.h"
 #include "qtext/cp1252_qstring.h"
 
@@ -326,6 +328,62 @@ void TFormGrafico::AskSaveAtClose() {
         close();
     });
     box->open();
+}
+
+ChartPreferencesDialog* TFormGrafico::OpenPreferences(int page) {
+    ChartPreferences current;
+    current.options = CurrentOptions();
+    current.palette = manager_->Palette;
+    auto* dialog = new ChartPreferencesDialog(
+        current, *manager_, iface_.Advanced,
+        [this](const ChartPreferences& p) { ApplyPreferences(p); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->ShowPage(static_cast<ChartPreferencesDialog::Page>(page));
+    dialog->open();
+    return dialog;
+}
+
+void TFormGrafico::ApplyPreferences(const ChartPreferences& p) {
+    const ChartOptions& o = p.options;
+    const double today = std::floor(iface_.Today ? iface_.Today() : 0);
+    options_ = o;
+    if (!p.palette.empty())
+        manager_->Palette = p.palette;
+    ChartRanges ranges;
+    ranges.intraday_to = o.intra_last_n ? today : o.intra_end;
+    ranges.intraday_from = o.intra_last_n ? today - double(o.intra_n) + 1 : o.intra_start;
+    ranges.daily_to = o.daily_last_n ? today : o.daily_end;
+    ranges.daily_from = o.daily_last_n ? today - double(o.daily_n) + 1 : o.daily_start;
+    const bool new_ranges = ranges.intraday_from != histories_.ranges.intraday_from ||
+                            ranges.intraday_to != histories_.ranges.intraday_to ||
+                            ranges.daily_from != histories_.ranges.daily_from ||
+                            ranges.daily_to != histories_.ranges.daily_to;
+    histories_.ranges = ranges;
+    bool point_figure = false;
+    for (const auto& [study, param, text] : p.point_figure)
+        if (TStudio* s = manager_->FindStudy(study)) {
+            const TRegParam* old = s->Host->FindParam(param);
+            if (old != nullptr && BoundedText(old->Value) != text) {
+                manager_->Host().SetParam(*s->Host, param, text);
+                point_figure = true;
+            }
+        }
+    if (point_figure)
+        for (TMyDataSet* set : histories_.Main().Sets())
+            manager_->RecalcSecurity(*set, kRecalcReset);
+    PriceStyle style = StyleOf(o.chart_type);
+    if (style == PriceStyle::PointFigure && !iface_.Advanced)
+        style = price_style_;
+    SetPriceStyle(style);
+    SetTimeProportional(o.time_proportional);
+    const bool new_period = o.period != histories_.Period();
+    SetPeriod(o.period);
+    if (new_ranges && !new_period)
+        RequestAll(false);
+    MarkChanged();
+    model_.InvalidateCaches();
+    Rebuild();
+    setWindowTitle(Title());
 }
 
 } // namespace velq
