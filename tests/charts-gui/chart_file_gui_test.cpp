@@ -49,8 +49,10 @@ struct Charts {
         std::error_code ec;
         std::filesystem::remove_all(user, ec);
     }
-    TFormGrafico& Open(const std::string& code, bool advanced = false) {
+    TFormGrafico& Open(const std::string& code, bool advanced = false,
+                       const std::string& file = {}) {
         TGrafInterface iface;
+        iface.ChartFileName = file;
         iface.Code = code;
         iface.Description = "TEST SPA";
         iface.Types = &types;
@@ -195,6 +197,49 @@ TEST(ChartFileWindow, TheTitles) {
     EXPECT_EQ(n.Title().toStdString(), "Grafico di TEST SPA (1 Min.) - No Gap  [Nuovo]");
     EXPECT_TRUE(n.LastStatus().contains(QStringLiteral("non permette un nome di file")));
     EXPECT_FALSE(n.SaveChart());
+}
+
+TEST(ChartFileWindow, ThisChartBecomesTheTemplateAndTheFactoryOneComesBack) {
+    Charts c;
+    TFormGrafico& f = c.Open("11_TEST");
+    ASSERT_NE(f.AddStudy("RSI"), nullptr);
+    c.DrawTrendLine();
+    ASSERT_TRUE(f.SaveAsTemplate());
+    std::string tmpl;
+    ASSERT_TRUE(ReadWholeFile(c.user / "modelli" / "GrDefault.chd", tmpl, nullptr));
+    EXPECT_EQ(tmpl.find("11_TEST"), std::string::npos); // no instrument in a template
+    EXPECT_EQ(tmpl.find("TRD1"), std::string::npos);    // no drawings but horizontal lines
+
+    // A new chart of another instrument starts from it.
+    TFormGrafico& g = c.Open("22_OTHER");
+    EXPECT_EQ(c.Names(), (std::vector<std::string>{"SEC1", "VOL1", "RSI1", "HLN1", "HLN2"}));
+    EXPECT_EQ(g.Manager().FindStudy("SEC1")->Code, "22_OTHER");
+    EXPECT_TRUE(g.Manager().DependsOn(*g.Manager().FindStudy("RSI1"), *g.Manager().FindStudy("SEC1")));
+
+    ASSERT_TRUE(g.RestoreFactoryTemplate());
+    std::string factory, restored;
+    ASSERT_TRUE(ReadWholeFile(VELQ_FACTORY_TEMPLATE, factory, nullptr));
+    ASSERT_TRUE(ReadWholeFile(c.user / "modelli" / "GrDefault.chd", restored, nullptr));
+    EXPECT_EQ(restored, factory);
+}
+
+TEST(ChartFileWindow, OpensAnotherSavedChartOfTheInstrumentOnly) {
+    Charts c;
+    {
+        TFormGrafico& f = c.Open("11_TEST", true);
+        ASSERT_NE(f.AddStudy("MAC"), nullptr);
+        ASSERT_TRUE(f.SaveChartAs("Con MACD"));
+        EXPECT_EQ(f.ChartFile().filename(), "11_TEST-2.chd");
+    }
+    TFormGrafico& g = c.Open("11_TEST", true, "11_TEST-2.chd");
+    EXPECT_EQ(g.ChartFile().filename(), "11_TEST-2.chd");
+    EXPECT_EQ(g.ChartDescription(), "Con MACD");
+    EXPECT_NE(g.Manager().FindStudy("MAC1"), nullptr);
+    // A name of another instrument, or one that leaves the folder, opens the chart's own.
+    for (const char* other : {"22_X.chd", "../11_TEST-2.chd"}) {
+        TFormGrafico& h = c.Open("11_TEST", true, other);
+        EXPECT_EQ(h.ChartFile().filename(), "11_TEST.chd") << other;
+    }
 }
 
 TEST(ChartFileWindow, PreferencesEditTheOptionsAndTheyAreSaved) {

@@ -58,7 +58,8 @@ void ChartWindows::Forget() {
                    windows_.end());
 }
 
-TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& description) {
+TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& description,
+                                 const std::string& file) {
     if (!IsSafeCode(code))
         return nullptr;
     Forget();
@@ -78,6 +79,7 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
     iface.Description = description;
     iface.DataFolder = setup_.data_dir;
     iface.ProgramFolder = setup_.prog_dir;
+    iface.ChartFileName = file;
     iface.SaveFolder = setup_.data_dir;
     iface.Advanced = setup_.advanced;
     iface.Types = &Types();

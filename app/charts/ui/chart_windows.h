@@ -51,7 +51,10 @@ public:
 
     // The chart window of an instrument, opened (or brought to front); null for a code that
     // cannot be charted.
-    TFormGrafico* Open(const std::string& code, const std::string& description);
+    // `file`: one of the instrument's saved charts (its file name in "grafici"); empty: its
+    // own chart.
+    TFormGrafico* Open(const std::string& code, const std::string& description,
+                       const std::string& file = {});
 
     // Closes every chart window; an instrument opened afterwards gets a new window.
     void CloseAll();

@@ -147,6 +147,8 @@ void TFormGrafico::BuildMenus() {
     }
     BuildDrawMenu(chart);
     chart->addSeparator();
+    chart->addAction(QStringLiteral("Imposta &modello..."), this, [this] { OpenTemplateQuestion(); })
+        ->setObjectName(QStringLiteral("ActionImpostaModello"));
     QAction* save = chart->addAction(QStringLiteral("&Salva"), this, [this] { SaveChart(); });
     save->setObjectName(QStringLiteral("ActionSalva"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

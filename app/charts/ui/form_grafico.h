@@ -37,6 +37,7 @@ struct TGrafInterface {
     std::string SaveFolder;  // initial folder of the image save dialog
     std::string DataFolder;  // where "grafici" and "modelli" live
     std::string ProgramFolder; // its "modelli" holds the factory template
+    std::string ChartFileName; // a saved chart of the instrument to open instead of its own
     bool Advanced = false;
     const TTypeManager* Types = nullptr;
     ChartDataLink* Link = nullptr;
@@ -136,6 +137,11 @@ public:
     bool SaveChartAs(const std::string& description);
     // "&Salva con nome ...": the "Salva grafico" dialog (window-modal, answers later).
     void OpenSaveAsDialog();
+    // "Imposta &modello...": this chart as the template (template rules), or the factory
+    // template back; the question offers both.
+    void OpenTemplateQuestion();
+    bool SaveAsTemplate();
+    bool RestoreFactoryTemplate();
     // The last text shown in the status line (tests read it).
     const QString& LastStatus() const { return last_status_; }
 
@@ -200,6 +206,9 @@ private:
     void ShowStatus(const QString& text);
     void AskSaveAtClose();
     void ApplyPreferences(const struct ChartPreferences& p);
+    // After the instrument changed: the window goes on under that instrument's file.
+    void ContinueUnderInstrumentFile();
+
     void OnDataReady(bool periods_matched);
     void OnRefreshTimer();
     void Rebuild();

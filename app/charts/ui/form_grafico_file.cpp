@@ -1,6 +1,7 @@
 // The chart window and its file: opening from the chart's own file, a legacy one or the
 // template; "&Salva", "&Salva con nome ..."; the question at close.
 #include "base/ascii.h"
+#include "base/atomic_file.h"
 #include "base/name_guard.h"
 #include "charts/files/chart_studies.h"
 #include "charts/history/chart_period.h"
@@ -79,7 +80,15 @@ bool TFormGrafico::OpenChartFile() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string escaped = EscapeChartCode(iface_.Code);
-    const auto own = SafeChildPath(folder, escaped + ".chd");
+    auto own = SafeChildPath(folder, escaped + ".chd");
+    // Another saved chart of this instrument, asked for by name: only a name of this code.
+    if (!iface_.ChartFileName.empty()) {
+        const std::filesystem::path asked(iface_.ChartFileName);
+        if (EqualsNoCase(asked.extension().string(), ".chd") &&
+            EqualsNoCase(SplitChartStem(asked.stem().string()).code, escaped))
+            if (auto other = SafeChildPath(folder, iface_.ChartFileName); other && Exists(*other))
+                own = other;
+    }
     const auto legacy = SafeChildPath(folder, escaped + ".dat");
     if (!own)
         ShowStatus(QStringLiteral("Il codice %1 non permette un nome di file: il grafico non sara' "
@@ -384,6 +393,87 @@ void TFormGrafico::ApplyPreferences(const ChartPreferences& p) {
     model_.InvalidateCaches();
     Rebuild();
     setWindowTitle(Title());
+}
+
+void TFormGrafico::ContinueUnderInstrumentFile() {
+    file_.clear();
+    new_chart_ = true;
+    if (iface_.DataFolder.empty())
+        return;
+    const auto own = SafeChildPath(std::filesystem::path(iface_.DataFolder) / "grafici",
+                                   EscapeChartCode(iface_.Code) + ".chd");
+    if (!own) {
+        ShowStatus(QStringLiteral("Il codice %1 non permette un nome di file: il grafico non sara' "
+                                  "salvato")
+                       .arg(FromCp(iface_.Code)));
+        return;
+    }
+    file_ = *own;
+    file_description_ = iface_.Description;
+    new_chart_ = !Exists(file_) && SplitChartStem(file_.stem().string()).number != 1;
+    MarkChanged();
+}
+
+bool TFormGrafico::SaveAsTemplate() {
+    if (iface_.DataFolder.empty())
+        return false;
+    const std::filesystem::path folder = std::filesystem::path(iface_.DataFolder) / "modelli";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    IniFile ini;
+    ChartOptions o = CurrentOptions();
+    const double today = iface_.Today ? iface_.Today() : 0;
+    WriteChartOptions(ini, o, true, today);
+    WritePalette(ini, manager_->Palette);
+    std::string list;
+    for (const std::string& n : WriteStudies(ini, *manager_, true))
+        list += (list.empty() ? "" : ",") + n;
+    ini.WriteString("OpzGrafico", "Elenco", list);
+    LayoutBlock block;
+    WriteStudyLayout(block, *manager_);
+    std::string error;
+    if (!WriteChartFile(folder / "GrDefault.chd", ini, block, &error)) {
+        ShowStatus(QStringLiteral("Impossibile salvare il modello: %1")
+                       .arg(QString::fromStdString(error)));
+        return false;
+    }
+    ShowStatus(QStringLiteral("Modello salvato"));
+    return true;
+}
+
+bool TFormGrafico::RestoreFactoryTemplate() {
+    if (iface_.DataFolder.empty() || iface_.ProgramFolder.empty())
+        return false;
+    std::string text, error;
+    if (!ReadWholeFile(TemplatePath(iface_.ProgramFolder), text, &error) ||
+        !WriteFileAtomically(TemplatePath(iface_.DataFolder), text, &error)) {
+        ShowStatus(QStringLiteral("Impossibile ripristinare il modello: %1")
+                       .arg(QString::fromStdString(error)));
+        return false;
+    }
+    ShowStatus(QStringLiteral("Modello originale ripristinato"));
+    return true;
+}
+
+void TFormGrafico::OpenTemplateQuestion() {
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Imposta modello"),
+                                QStringLiteral("Usare questo grafico come modello dei nuovi "
+                                               "grafici, o ripristinare il modello originale?"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("ImpostaModello"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* use = box->addButton(QStringLiteral("Usa questo grafico"), QMessageBox::AcceptRole);
+    QPushButton* factory =
+        box->addButton(QStringLiteral("Ripristina originale"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, use, factory](QAbstractButton* b) {
+        if (b == use)
+            SaveAsTemplate();
+        else if (b == factory)
+            RestoreFactoryTemplate();
+    });
+    box->open();
 }
 
 } // namespace velq

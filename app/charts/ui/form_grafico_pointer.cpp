@@ -379,6 +379,9 @@ void TFormGrafico::OpenDropMenu(const QPoint& global, const QPointF& at, const s
     QAction* same =
         drop_popup_->addAction(QStringLiteral("Sostituisci grafico con stessi parametri"), this,
                                [this, code, description] {
+                                   // The chart as it stands stays in its own file first.
+                                   if (!ChartFile().empty())
+                                       SaveChart();
                                    const std::string previous = iface_.Code;
                                    for (std::size_t i = 0; i < manager_->StudyCount(); ++i) {
                                        TStudio* s = manager_->StudyAt(i);
@@ -387,6 +390,7 @@ void TFormGrafico::OpenDropMenu(const QPoint& global, const QPointF& at, const s
                                    }
                                    iface_.Code = code;
                                    iface_.Description = description;
+                                   ContinueUnderInstrumentFile();
                                    setWindowTitle(Title());
                                    show();
                                });
