@@ -76,7 +76,7 @@ struct Chart {
             host.SetParam(*d->Host, "DataEnd", FormatDouble(45000 + b1 / 1440.0));
             host.SetParam(*d->Host, "ValueEnd", FormatDouble(100 + k % 5));
             host.SetParam(*d->Host, "Visual", k % 4 == 0 ? "3" : "0");
-            host.Recalc(*d->Host, kRecalcReset);
+            host.Recalc(*d->Host, kRecalcFull); // Init reads the placement again
         }
         Layout();
     }
@@ -115,6 +115,9 @@ void LayerRender(benchmark::State& state) {
         QPainter p(&image);
         Layer(p, c);
     }
+    DisplayList list;
+    c.drawings.PaintLayer(list);
+    state.counters["shapes"] = static_cast<double>(list.size()); // what the drawings painted
 }
 
 // One pointer move: the layer copied back, then what the overlay shows.
