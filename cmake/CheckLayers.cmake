@@ -6,7 +6,7 @@
 # same rank do not include each other. A new subsystem adds its folder here with its rank.
 # Inside a folder with a _sub_<folder> list, a sub-folder includes only its own sub-folder
 # and those of a lower rank.
-set(_sub_charts history 0 studies 1 model 2 export 3 ui 4)
+set(_sub_charts history 0 studies 1 model 2 export 3 files 3 ui 4)
 set(_ranks
   base 0
   qtext 1 quotes 1 diagnostics 1

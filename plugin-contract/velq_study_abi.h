@@ -33,8 +33,10 @@ extern "C" {
 #define VELQ_EXPORT __attribute__((visibility("default")))
 
 /* 1: the 40 classic slots and the two bulk slots (40, 41).
- * 2: zero-copy series access (slots 42-44). */
-#define VELQ_STUDY_ABI_VERSION 2u
+ * 2: zero-copy series access (slots 42-44).
+ * 3: chart services for the drawing tools: chart and axis references point to the
+ *    read-only views below, slots 30-39 answer on a chart, bounded text copies (45, 46). */
+#define VELQ_STUDY_ABI_VERSION 3u
 #define VELQ_STUDY_ABI_OLDEST 1u
 
 /* ------------------------------------------------------------------------------------ */
@@ -48,10 +50,37 @@ typedef uint64_t VelqStudyHandle;
 
 /* The host's own state behind the callback table; a study never looks inside. */
 typedef struct VelqHostContext VelqHostContext;
-/* Chart objects handed to drawing tools (series, axis, chart); opaque to the library. */
+/* Chart objects handed to drawing tools. A series stays opaque (it is only handed back
+ * to DrawShapeGr); since version 3 an axis or a chart reference points to a read-only
+ * view that the host keeps valid until the entry point returns. */
 typedef struct VelqSeriesObj* VelqSeriesRef;
 typedef struct VelqAxisObj* VelqAxisRef;
 typedef struct VelqChartObj* VelqChartRef;
+
+/* An axis: its visible range and where that range lies on the canvas. The mapping is
+ * linear: pixel = minimum_pixel + (value - minimum) * (maximum_pixel - minimum_pixel) /
+ * (maximum - minimum). For a vertical axis minimum_pixel is the lower (larger) row.
+ * maximum_offset is how many pixels the axis runs past the maximum's pixel (the blank
+ * margin right of the last bar of a horizontal axis); 0 on vertical axes. */
+struct VelqAxisObj {
+    double minimum;
+    double maximum;
+    double minimum_pixel;
+    double maximum_pixel;
+    double maximum_offset;
+    uint32_t vertical; /* 1 vertical, 0 horizontal */
+    uint32_t reserved;
+};
+typedef struct VelqAxisObj VelqAxisView;
+
+/* A chart: the plot rectangle in canvas pixels (right and bottom excluded). */
+struct VelqChartObj {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+typedef struct VelqChartObj VelqChartView;
 
 /* ------------------------------------------------------------------------------------ */
 /* Registration records                                                                 */
@@ -384,6 +413,16 @@ typedef int32_t(VELQ_CALL* VelqOpenSeriesWindowFn)(VelqHostContext*, VelqStudyHa
 typedef int32_t(VELQ_CALL* VelqCommitSeriesWindowFn)(VelqHostContext*, VelqStudyHandle,
                                                      int32_t slot, uint32_t generation,
                                                      int32_t count);
+/* Bounded text copies (slots 45, 46, version 3). The texts GetParamPChar and
+ * GetStudioPosName return die at the next change of the value or the placement; these
+ * copy the text into the caller's buffer instead: at most size - 1 bytes and a closing
+ * zero (size >= 1). They return the whole text's length (more than size - 1 when it was
+ * cut), or -1 with the buffer untouched on an error. CopyParamText answers for text,
+ * value-link and choice-list parameters as GetParamPChar does. */
+typedef int32_t(VELQ_CALL* VelqCopyParamTextFn)(VelqHostContext*, VelqStudyHandle,
+                                                const char* paramName, char* out, int32_t size);
+typedef int32_t(VELQ_CALL* VelqCopyStudioPosNameFn)(VelqHostContext*, VelqStudyHandle, char* out,
+                                                    int32_t size);
 
 #define VELQ_SLOT(type, name)                                                                      \
     struct {                                                                                       \
@@ -442,14 +481,17 @@ struct TStudioCallbacks {
     VELQ_SLOT(VelqGetSeriesViewFn, GetSeriesView);                 /* 42 */
     VELQ_SLOT(VelqOpenSeriesWindowFn, OpenSeriesWindow);           /* 43 */
     VELQ_SLOT(VelqCommitSeriesWindowFn, CommitSeriesWindow);       /* 44 */
+    VELQ_SLOT(VelqCopyParamTextFn, CopyParamText);                 /* 45 */
+    VELQ_SLOT(VelqCopyStudioPosNameFn, CopyStudioPosName);         /* 46 */
 };
 
 #undef VELQ_SLOT
 
-#define VELQ_CALLBACK_SLOTS 45u
+#define VELQ_CALLBACK_SLOTS 47u
 /* Slot counts of the earlier versions: a study checks SlotCount against these. */
 #define VELQ_CALLBACK_SLOTS_V1 42u
 #define VELQ_CALLBACK_SLOTS_V2 45u
+#define VELQ_CALLBACK_SLOTS_V3 47u
 #define VELQ_CALLBACK_HEADER 8u
 #define VELQ_CALLBACK_SLOT_SIZE (2u * sizeof(void*))
 /* Offset of slot n in the table. */
@@ -510,6 +552,12 @@ VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, OpenSeriesWindow) == VELQ_CALLBACK_OF
                 "slot 43");
 VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, CommitSeriesWindow) == VELQ_CALLBACK_OFFSET(44),
                 "slot 44");
+VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, CopyParamText) == VELQ_CALLBACK_OFFSET(45), "slot 45");
+VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, CopyStudioPosName) == VELQ_CALLBACK_OFFSET(46),
+                "slot 46");
+VELQ_ABI_ASSERT(sizeof(VelqAxisView) == 48, "axis view size");
+VELQ_ABI_ASSERT(offsetof(VelqAxisView, maximum_offset) == 32, "axis view maximum_offset");
+VELQ_ABI_ASSERT(sizeof(VelqChartView) == 16, "chart view size");
 VELQ_ABI_ASSERT(sizeof(TStudioCallbacks) == VELQ_CALLBACK_OFFSET(VELQ_CALLBACK_SLOTS),
                 "table size");
 

@@ -125,7 +125,7 @@ TEST_F(CallbackTest, BadHandlesAndArgumentsGiveNeutralResults) {
          0},
         {"GetValues: invalid index", [&] { return double(CB(GetValues, h_, 2, "C", 2, 5, &out)); },
          -1},
-        {"GetValueX: no chart", [&] { return CB(GetValueX, h_, 45000.0, 1); }, 0},
+        {"GetValueX: no chart", [&] { return CB(GetValueX, h_, 45000.0, 1); }, -1},
         {"", [&] { return double(CB(DrawShapeGr, h_, 0, nullptr, 0, 0, 1, 1, 0, 0, 0, 0)); }, 0},
         {"", [&] { return double(CB(GetStudioPosName, h_)[0]); }, 0},
     };

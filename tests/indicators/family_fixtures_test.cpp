@@ -3,6 +3,7 @@
 // live ticks, and parameters that are refused.
 #include "study_runner.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 
 namespace velq {
@@ -215,11 +216,21 @@ TEST(FamilyFixtures, MoneyFlowAndTradeVolume) {
 }
 
 TEST(FamilyFixtures, ReferenceLinesWithoutTheDrawingLibrary) {
-    // No library provides the horizontal line here: each oscillator asks for its two lines
+    // No library provides the horizontal line here (the indicators alone, without the
+    // drawing tools the build puts beside them): each oscillator asks for its two lines
     // once (the host refuses them) and calls nothing on the handles it did not get.
+    std::string pattern = (std::filesystem::temp_directory_path() / "velq-ind-XXXXXX").string();
+    const std::filesystem::path folder = ::mkdtemp(pattern.data());
+    std::filesystem::create_directory(folder / "GrafDLL");
+    std::filesystem::copy_file(std::filesystem::path(VELQ_BIN_DIR) / "GrafDLL" / "libIndicators.so",
+                               folder / "GrafDLL" / "libIndicators.so");
+    std::filesystem::permissions(folder / "GrafDLL", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    const TTypeManager indicators_only(folder, 999);
+    ASSERT_EQ(indicators_only.FindType("HLN"), nullptr);
     for (const char* code : {"RSI", "STO", "WR", "CCI"}) {
         SCOPED_TRACE(code);
-        StudyRunner run;
+        StudyRunner run(indicators_only, {});
         HostedStudy* s = run.Add(code);
         run.Load(test::RandomBars(40));
         run.Append(test::RandomBars(41).back());
@@ -228,6 +239,8 @@ TEST(FamilyFixtures, ReferenceLinesWithoutTheDrawingLibrary) {
         for (const std::string& e : run.Host().Errors())
             EXPECT_THAT(e, ::testing::StartsWith("CreateLinkedStudio"));
     }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST(FamilyFixtures, ParametersBelowTheirMinimumAreRefused) {

@@ -55,9 +55,10 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 class StudyRunner {
 public:
-    explicit StudyRunner(StudyHostOptions options = {})
-        : host_(BuiltTypes(), options), price_(host_.AddStudy("SEC")),
-          volume_(host_.AddStudy("VOL")) {}
+    explicit StudyRunner(StudyHostOptions options = {}) : StudyRunner(BuiltTypes(), options) {}
+    // Over other study types (a folder holding only some of the libraries).
+    StudyRunner(const TTypeManager& types, StudyHostOptions options)
+        : host_(types, options), price_(host_.AddStudy("SEC")), volume_(host_.AddStudy("VOL")) {}
 
     StudyHost& Host() { return host_; }
     HostedStudy& Price() { return *price_; }

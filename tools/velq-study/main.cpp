@@ -84,6 +84,9 @@ bool Computes(const TTypeStudio& type) {
 void List(const TTypeManager& types) {
     for (std::size_t i = 0; i < types.Count(); ++i) {
         const TTypeStudio& t = *types.TypeAt(i);
+        // Drawing tools are placed with the mouse on a chart, not computed over a history.
+        if (t.IsInteractive())
+            continue;
         const TRegStudio& r = t.Record;
         std::cout << t.Code() << "\t" << BoundedText(r.Name);
         if (r.IsSecurity)
@@ -233,6 +236,8 @@ int main(int argc, char** argv) {
     if (type == nullptr) {
         return Fail("unknown study type \"" + code + "\" (see --list)");
     }
+    if (type->IsInteractive())
+        return Fail("\"" + code + "\" is a drawing tool: it is placed on a chart, not computed", 3);
     if (!type->Record.IsSecurity && !Computes(*type))
         return Fail("study type " + code + " is registered but not computed by this build", 3);
 

@@ -151,6 +151,40 @@ void TStudioManager::CreateLines(TStudio& study) {
     }
 }
 
+void TStudioManager::SyncWithHost() {
+    auto hosted = [this](const HostedStudy* h) {
+        for (std::size_t i = 0; i < host_.StudyCount(); ++i)
+            if (host_.StudyAt(i) == h)
+                return true;
+        return false;
+    };
+    studies_.erase(std::remove_if(studies_.begin(), studies_.end(),
+                                  [&](const std::unique_ptr<TStudio>& s) { return !hosted(s->Host); }),
+                   studies_.end());
+    for (std::size_t i = 0; i < host_.StudyCount(); ++i) {
+        HostedStudy* h = host_.StudyAt(i);
+        const bool known = std::any_of(studies_.begin(), studies_.end(),
+                                       [h](const auto& s) { return s->Host == h; });
+        if (known)
+            continue;
+        auto study = std::make_unique<TStudio>();
+        study->Host = h;
+        study->Visible = h->visible;
+        TStudio* raw = study.get();
+        studies_.push_back(std::move(study));
+        // The creator chose the colours; the palette does not override them.
+        std::vector<std::uint32_t> colors;
+        for (const StudyLine& line : h->lines)
+            colors.push_back(line.series->color);
+        CreateLines(*raw);
+        for (std::size_t k = 0; k < raw->Lines.size() && k < colors.size(); ++k)
+            if (colors[k] != 0) {
+                raw->Lines[k].Color = colors[k];
+                raw->Lines[k].Series->color = colors[k];
+            }
+    }
+}
+
 bool TStudioManager::RemoveStudy(TStudio* study) {
     if (study == nullptr)
         return false;
@@ -285,12 +319,9 @@ bool TStudioManager::LinkFirstInput(TStudio& study, std::string_view series_name
 bool TStudioManager::Activate(TStudio& study) {
     study.Visible = true;
     const bool kept = host_.Activate(*study.Host);
-    if (!kept) {
-        studies_.erase(std::remove_if(studies_.begin(), studies_.end(),
-                                      [&](const auto& s) { return s.get() == &study; }),
-                       studies_.end());
+    SyncWithHost();
+    if (!kept)
         return false;
-    }
     Relayout(2);
     return true;
 }
@@ -302,12 +333,11 @@ void TStudioManager::SetVisible(TStudio& study, bool visible) {
 }
 
 bool TStudioManager::OwnsPaneImpl(const TStudio& study, int depth) const {
-    if (depth > kMaxDepth || !study.Visible || !study.AnyLineVisible())
+    // A drawing lives in the pane it is placed on; one not placed yet owns none either.
+    if (depth > kMaxDepth || !study.Visible || !study.AnyLineVisible() || study.IsInteractive())
         return false;
     if (study.Placement().empty())
         return true;
-    if (study.IsInteractive())
-        return false;
     const TStudio* target = FindStudy(study.Placement());
     return target == nullptr || !OwnsPaneImpl(*target, depth + 1);
 }
@@ -437,6 +467,7 @@ void TStudioManager::RecalcSecurity(const TMyDataSet& set, int mode) {
                 d->previous_reference = set.RifPrec;
         host_.RecalcSecurity(*s->Host, mode);
     }
+    SyncWithHost();
 }
 
 std::string TStudioManager::Title(const TStudio& study) const {

@@ -65,6 +65,9 @@ public:
     // security outside advanced mode.
     TStudio* AddStudy(std::string_view code, std::string_view name = {}, bool substitute = false);
     bool RemoveStudy(TStudio* study);
+    // Takes in the studies the plug-ins created on the host (reference lines) and drops
+    // those the host removed. Every path that computes studies ends with it.
+    void SyncWithHost();
     TStudio* FindStudy(std::string_view name) const;
     TStudio* StudyAt(std::size_t i) const;
     std::size_t StudyCount() const { return studies_.size(); }

@@ -9,6 +9,8 @@
 #include "charts/studies/param_values.h"
 #include "charts/studies/study_host.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -104,6 +106,7 @@ VelqStudyHandle CreateLinkedStudio(VelqHostContext* ctx, VelqStudyHandle h, cons
                                         if (study == nullptr)
                                             Fail("internal error");
                                         study->placement = placement;
+                                        study->created_by = placement;
                                         study->combine_axis = true;
                                         study->other_axis = true;
                                         if (auto rgb = ColorFromAbiText(color)) {
@@ -508,35 +511,60 @@ void SetParamPChar(VelqHostContext* ctx, VelqStudyHandle h, const char* name, co
     });
 }
 
-// ---- 30-39: chart services. The headless host has no chart: they answer neutrally. ----
+// ---- 30-39: chart services, answered by the chart the host is attached to ----------
+
+StudyChart& NeedChart(StudyHost& host) {
+    if (host.Chart() == nullptr)
+        Fail("no chart");
+    return *host.Chart();
+}
+
+// The data-source code a parameter keeps in its Extra text (FindNearPoint's field choice).
+int SourceCodeOf(const TRegParam& param) {
+    const auto code = ParseInt(BoundedText(param.Extra));
+    return code ? static_cast<int>(*code) : (param.ParamType == VELQ_PARAM_SOURCE ? param.SourceCode : 0);
+}
 
 std::uint8_t FindNearPoint(VelqHostContext* ctx, VelqStudyHandle h, const char* series_name,
-                           const char* param_name, double* x, double* y, std::uint8_t) {
+                           const char* param_name, double* x, double* y, std::uint8_t x_is_date) {
     return Guarded<std::uint8_t>(ctx, "FindNearPoint", 0, [&](StudyHost& host) -> std::uint8_t {
         NeedHandle(h);
         NeedPointer(series_name);
         NeedPointer(param_name);
         NeedPointer(x);
         NeedPointer(y);
-        Live(host, h);
-        Fail("no chart");
+        HostedStudy& study = Live(host, h);
+        const int code = SourceCodeOf(NeedParam(study, param_name));
+        if (code < 0 || code > 9)
+            Fail("internal error");
+        double nx = *x, ny = *y;
+        if (!NeedChart(host).FindNearPoint(study, series_name, code, nx, ny, x_is_date != 0))
+            return 0;
+        *x = nx;
+        *y = ny;
+        return 1;
     });
 }
 
-std::uint8_t FindNearestPointStPos(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t,
-                                   std::int32_t, double* time_value, double* value) {
+std::uint8_t FindNearestPointStPos(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t x,
+                                   std::int32_t y, double* time_value, double* value) {
     return Guarded<std::uint8_t>(ctx, "FindNearestPointStPos", 0,
                                  [&](StudyHost& host) -> std::uint8_t {
                                      NeedHandle(h);
                                      NeedPointer(time_value);
                                      NeedPointer(value);
-                                     Live(host, h);
-                                     Fail("no chart");
+                                     HostedStudy& study = Live(host, h);
+                                     double tv = 0, v = 0;
+                                     if (!NeedChart(host).FindNearestPointStPos(study, x, y, tv, v))
+                                         return 0;
+                                     *time_value = tv;
+                                     *value = v;
+                                     return 1;
                                  });
 }
 
-VelqStudyHandle FindNearestStudio(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t,
-                                  std::int32_t, const char* codes, VelqAxisRef* x_axis,
+VelqStudyHandle FindNearestStudio(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t x,
+                                  std::int32_t y, const char* codes, VelqAxisRef* x_axis,
                                   VelqAxisRef* y_axis) {
     return Guarded<VelqStudyHandle>(ctx, "FindNearestStudio", VELQ_NULL_STUDY,
                                     [&](StudyHost& host) -> VelqStudyHandle {
@@ -544,33 +572,49 @@ VelqStudyHandle FindNearestStudio(VelqHostContext* ctx, VelqStudyHandle h, std::
                                         NeedPointer(codes);
                                         NeedPointer(x_axis);
                                         NeedPointer(y_axis);
-                                        Live(host, h);
-                                        Fail("no chart");
+                                        HostedStudy& study = Live(host, h);
+                                        VelqAxisRef xa = nullptr, ya = nullptr;
+                                        HostedStudy* found = NeedChart(host).FindNearestStudio(
+                                            study, x, y, codes, xa, ya);
+                                        if (found == nullptr)
+                                            return VELQ_NULL_STUDY;
+                                        *x_axis = xa;
+                                        *y_axis = ya;
+                                        return host.HandleOf(*found);
                                     });
 }
 
-double GetValueX(VelqHostContext* ctx, VelqStudyHandle h, double, std::uint8_t) {
-    return Guarded<double>(ctx, "GetValueX", 0.0, [&](StudyHost& host) -> double {
+double GetValueX(VelqHostContext* ctx, VelqStudyHandle h, double x, std::uint8_t to_point) {
+    return Guarded<double>(ctx, "GetValueX", -1.0, [&](StudyHost& host) -> double {
         NeedHandle(h);
-        Live(host, h);
-        Fail("no chart");
+        HostedStudy& study = Live(host, h);
+        if (!std::isfinite(x))
+            return -1.0;
+        return NeedChart(host).GetValueX(study, std::round(x * 10000.0) / 10000.0, to_point != 0);
     });
 }
 
-std::int32_t DrawShapeGr(VelqHostContext* ctx, VelqStudyHandle h, std::uint8_t,
-                         VelqSeriesRef series, std::int32_t, std::int32_t, std::int32_t,
-                         std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+std::int32_t DrawShapeGr(VelqHostContext* ctx, VelqStudyHandle h, std::uint8_t shape,
+                         VelqSeriesRef series, std::int32_t a, std::int32_t b, std::int32_t c,
+                         std::int32_t d, std::int32_t e, std::int32_t f, std::int32_t g,
+                         std::int32_t hh) {
     return Guarded<std::int32_t>(ctx, "DrawShapeGr", 0, [&](StudyHost& host) {
         NeedHandle(h);
-        Live(host, h);
+        HostedStudy& study = Live(host, h);
         if (series == nullptr)
             return 0; // nothing to draw with
-        Fail("no chart");
+        const HostSeries* pen = host.SeriesOf(series);
+        if (pen == nullptr)
+            Fail("invalid seriesdata");
+        if (shape > 5)
+            Fail("internal error");
+        NeedChart(host).DrawShape(study, shape, *pen, {a, b, c, d, e, f, g, hh});
+        return 0;
     });
 }
 
-std::int32_t WriteText(VelqHostContext* ctx, VelqStudyHandle h, const char* text, std::int32_t,
-                       std::int32_t) {
+std::int32_t WriteText(VelqHostContext* ctx, VelqStudyHandle h, const char* text, std::int32_t x,
+                       std::int32_t y) {
     if (ctx == nullptr)
         return 0;
     StudyHost& host = HostOf(ctx);
@@ -583,8 +627,9 @@ std::int32_t WriteText(VelqHostContext* ctx, VelqStudyHandle h, const char* text
         return 0;
     }
     return Guarded<std::int32_t>(ctx, "WriteTextGr", 0, [&](StudyHost& h2) -> std::int32_t {
-        Live(h2, h);
-        Fail("no chart");
+        HostedStudy& study = Live(h2, h);
+        NeedChart(h2).WriteText(study, text, x, y);
+        return 0;
     });
 }
 
@@ -598,16 +643,25 @@ void MsgBox(VelqHostContext* ctx, VelqStudyHandle h, const char* text) {
 }
 
 std::uint8_t GetPosValuesGr(VelqHostContext* ctx, VelqStudyHandle h, const char* name, std::int32_t,
-                            std::int32_t, VelqAxisRef* x_axis, VelqAxisRef* y_axis, std::uint8_t,
-                            std::uint8_t* flag) {
+                            std::int32_t, VelqAxisRef* x_axis, VelqAxisRef* y_axis,
+                            std::uint8_t by_series, std::uint8_t* flag) {
     return Guarded<std::uint8_t>(ctx, "GetPosValuesGr", 0, [&](StudyHost& host) -> std::uint8_t {
         NeedHandle(h);
         NeedPointer(name);
         NeedPointer(x_axis);
         NeedPointer(y_axis);
         NeedPointer(flag);
-        Live(host, h);
-        Fail("no chart");
+        HostedStudy& study = Live(host, h);
+        VelqAxisRef xa = nullptr, ya = nullptr;
+        bool point_figure = false;
+        if (!NeedChart(host).GetPosValues(study, name, by_series != 0, xa, ya, point_figure) ||
+            xa == nullptr || ya == nullptr)
+            return 0;
+        *x_axis = xa;
+        *y_axis = ya;
+        if (point_figure)
+            *flag = 0;
+        return 1;
     });
 }
 
@@ -755,6 +809,41 @@ std::int32_t CommitSeriesWindow(VelqHostContext* ctx, VelqStudyHandle h, std::in
     });
 }
 
+// ---- 45-46: bounded text copies -------------------------------------------------------
+
+std::int32_t CopyText(std::string_view text, char* out, std::int32_t size) {
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    return static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+}
+
+std::int32_t CopyParamText(VelqHostContext* ctx, VelqStudyHandle h, const char* name, char* out,
+                           std::int32_t size) {
+    return Guarded<std::int32_t>(ctx, "CopyParamText", -1, [&](StudyHost& host) {
+        NeedHandle(h);
+        NeedPointer(name);
+        NeedPointer(out);
+        if (size < 1)
+            Fail("NULL parameter");
+        TRegParam& param = NeedParam(Live(host, h), name);
+        if (!IsTextParam(param))
+            Fail("Parameter not found");
+        return CopyText(BoundedText(param.Value), out, size);
+    });
+}
+
+std::int32_t CopyStudioPosName(VelqHostContext* ctx, VelqStudyHandle h, char* out,
+                               std::int32_t size) {
+    return Guarded<std::int32_t>(ctx, "CopyStudioPosName", -1, [&](StudyHost& host) {
+        NeedHandle(h);
+        NeedPointer(out);
+        if (size < 1)
+            Fail("NULL parameter");
+        return CopyText(Live(host, h).placement, out, size);
+    });
+}
+
 } // namespace
 
 void BindStudyCallbacks(StudyHost& host, TStudioCallbacks& t) {
@@ -809,6 +898,8 @@ void BindStudyCallbacks(StudyHost& host, TStudioCallbacks& t) {
     VELQ_BIND(GetSeriesView);
     VELQ_BIND(OpenSeriesWindow);
     VELQ_BIND(CommitSeriesWindow);
+    VELQ_BIND(CopyParamText);
+    VELQ_BIND(CopyStudioPosName);
 #undef VELQ_BIND
 }
 

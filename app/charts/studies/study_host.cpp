@@ -330,9 +330,21 @@ void StudyHost::SyncMirrors(HostedStudy& security) {
     }
 }
 
+void StudyHost::RemoveCreated(const HostedStudy& study) {
+    std::vector<VelqStudyHandle> created;
+    for (const HostedStudy* s : order_)
+        if (!s->created_by.empty() && s->created_by == study.name)
+            created.push_back(HandleOf(*s));
+    for (VelqStudyHandle h : created)
+        if (HostedStudy* s = FromHandle(h))
+            RemoveStudy(s);
+}
+
 void StudyHost::Recalc(HostedStudy& study, int mode) {
     if (study.busy)
         return RecordError("Recalc", "study already computing: " + study.name);
+    if (mode == kRecalcFull && study.type->Init && !study.type->IsInteractive())
+        RemoveCreated(study);
     BusyScope busy(study);
     const VelqStudyHandle handle = HandleOf(study);
     const TTypeStudio& type = *study.type;
@@ -568,6 +580,11 @@ bool StudyHost::Activate(HostedStudy& study) {
         return false;
     }
     return true;
+}
+
+HostSeries* StudyHost::SeriesOf(VelqSeriesRef ref) const {
+    auto* series = reinterpret_cast<HostSeries*>(ref);
+    return series != nullptr && owners_.count(series) != 0 ? series : nullptr;
 }
 
 bool StudyHost::RemoveStudy(HostedStudy* study) {

@@ -4,6 +4,7 @@
 // count rule and the last-value snapshot). The chart's study manager builds on it; tests and tools
 // use it alone.
 #include "charts/history/security_data.h"
+#include "charts/studies/study_chart.h"
 #include "charts/studies/study_series.h"
 #include "charts/studies/study_types.h"
 #include "plugin-contract/velq_study_abi.h"
@@ -65,6 +66,9 @@ struct HostedStudy {
     std::vector<std::max_align_t> work_area;
     std::size_t work_area_size = 0;
     std::string placement;
+    // The study that created this one through CreateLinkedStudio (its reference lines):
+    // they are replaced, not added again, when it is computed from scratch.
+    std::string created_by;
     bool visible = false;
     bool combine_axis = true;
     bool other_axis = false;
@@ -133,6 +137,11 @@ public:
     const TStudioCallbacks* Table() const { return &table_; }
 
     bool TimeIsDate() const { return options_.time_is_date; }
+    // The chart the drawing tools are drawn on (null: none; the caller keeps it alive).
+    void SetChart(StudyChart* chart) { chart_ = chart; }
+    StudyChart* Chart() const { return chart_; }
+    // The live series behind a reference a study handed back; null when it is not one.
+    HostSeries* SeriesOf(VelqSeriesRef ref) const;
     // Callback failures as "Name: reason" (the most recent last; capped).
     const std::vector<std::string>& Errors() const { return errors_; }
     std::string LastError() const { return errors_.empty() ? std::string() : errors_.back(); }
@@ -167,6 +176,8 @@ private:
     void DropOpenWindows(HostedStudy& study);
     bool DependsOn(const HostedStudy& study, const std::vector<const HostedStudy*>& sources) const;
     void Destroy(HostedStudy* study);
+    // Removes the studies `study` created, before an Init that creates them anew.
+    void RemoveCreated(const HostedStudy& study);
     std::string FreshName(std::string_view code) const;
 
     const TTypeManager& types_;
@@ -179,6 +190,7 @@ private:
     std::map<const HostSeries*, HostedStudy*> owners_;
     std::vector<std::string> errors_;
     std::vector<std::string> messages_;
+    StudyChart* chart_ = nullptr;
 };
 
 // Parses a colour text of the ABI: decimal, or hexadecimal after a leading '$'

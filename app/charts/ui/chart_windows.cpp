@@ -38,8 +38,14 @@ ChartWindows::~ChartWindows() {
 }
 
 const TTypeManager& ChartWindows::Types() {
+    Forget();
+    const int level = chart_level_ ? chart_level_() : 999;
+    // Another account's level: the types are loaded again, but never under an open chart.
+    if (types_ && types_level_ != level && windows_.empty() && closing_.empty())
+        types_.reset();
     if (!types_) {
-        types_ = std::make_unique<TTypeManager>(setup_.prog_dir, 999);
+        types_level_ = level;
+        types_ = std::make_unique<TTypeManager>(setup_.prog_dir, level);
         if (!types_->Messages().empty() && setup_.load_messages)
             setup_.load_messages(types_->Messages());
     }
@@ -52,7 +58,8 @@ void ChartWindows::Forget() {
                    windows_.end());
 }
 
-TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& description) {
+TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& description,
+                                 const std::string& file) {
     if (!IsSafeCode(code))
         return nullptr;
     Forget();
@@ -64,10 +71,15 @@ TFormGrafico* ChartWindows::Open(const std::string& code, const std::string& des
             return w.window.data();
         }
     }
+    if (data_folder_)
+        if (std::string folder = data_folder_(); !folder.empty())
+            setup_.data_dir = std::move(folder);
     TGrafInterface iface;
     iface.Code = code;
     iface.Description = description;
     iface.DataFolder = setup_.data_dir;
+    iface.ProgramFolder = setup_.prog_dir;
+    iface.ChartFileName = file;
     iface.SaveFolder = setup_.data_dir;
     iface.Advanced = setup_.advanced;
     iface.Types = &Types();

@@ -51,7 +51,10 @@ public:
 
     // The chart window of an instrument, opened (or brought to front); null for a code that
     // cannot be charted.
-    TFormGrafico* Open(const std::string& code, const std::string& description);
+    // `file`: one of the instrument's saved charts (its file name in "grafici"); empty: its
+    // own chart.
+    TFormGrafico* Open(const std::string& code, const std::string& description,
+                       const std::string& file = {});
 
     // Closes every chart window; an instrument opened afterwards gets a new window.
     void CloseAll();
@@ -62,6 +65,14 @@ public:
     ChartDataLink& Link() { return *link_; }
     // The user's folder, known after login.
     void SetDataFolder(std::string folder) { setup_.data_dir = std::move(folder); }
+    // The user's folder asked afresh at every opening (it is known only after login).
+    void SetDataFolderSource(std::function<std::string()> source) {
+        data_folder_ = std::move(source);
+    }
+    // Where the account's chart level comes from (the session's "_GrLevel"): study types
+    // that need more are not offered. Asked when the types are loaded, and again whenever
+    // no chart is open (another account may have logged in).
+    void SetChartLevelSource(std::function<int()> source) { chart_level_ = std::move(source); }
 
 private:
     const TTypeManager& Types();
@@ -72,6 +83,9 @@ private:
 
     Setup setup_;
     std::unique_ptr<TTypeManager> types_;
+    std::function<int()> chart_level_;
+    std::function<std::string()> data_folder_;
+    int types_level_ = 999;
     std::unique_ptr<ChartDataLink> link_;
     // Closed by CloseAll and deleted later by Qt; deleted here if this goes first.
     std::vector<QPointer<TFormGrafico>> closing_;

@@ -10,6 +10,7 @@
 #include <string>
 
 class QAction;
+class QMenu;
 
 namespace velq {
 
@@ -37,6 +38,8 @@ private:
     ChartWindows windows_;
     std::function<bool(std::string&, std::string&)> current_instrument_;
     QAction* chart_action_ = nullptr;
+    QMenu* saved_menu_ = nullptr;
+    void FillSavedCharts();
 };
 
 } // namespace velq

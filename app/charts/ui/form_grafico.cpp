@@ -4,6 +4,7 @@
 #include "charts/history/chart_period.h"
 #include "charts/studies/fixed_text.h"
 #include "charts/ui/chart_output.h"
+#include "charts/ui/drawing_painter.h"
 #include "qtext/cp1252_qstring.h"
 
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ TFormGrafico::TFormGrafico(TGrafInterface iface, QWidget* parent)
     // Compact axis: a bar's x is its index.
     manager_ =
         std::make_unique<TStudioManager>(*iface_.Types, iface_.Advanced, StudyHostOptions{false});
+    drawings_ = std::make_unique<DrawingServices>(*manager_, model_);
     manager_->Palette = {0x00A00000, 0x000000C0, 0x00008000, 0x00C000C0, 0x00808000,
                          0x00004080, 0x00800080, 0x00008080, 0x00404040, 0x00FF8000};
 
@@ -62,19 +64,23 @@ TFormGrafico::TFormGrafico(TGrafInterface iface, QWidget* parent)
     connect(&timer_refresh_, &QTimer::timeout, this, &TFormGrafico::OnRefreshTimer);
     timer_refresh_.start();
 
-    if (TStudio* sec = manager_->AddStudy("SEC")) {
-        sec->Code = iface_.Code;
-        sec->Description = iface_.Description;
-        sec->Period = histories_.Period();
-        ApplyPriceStyle(*manager_, price_style_);
-        manager_->Activate(*sec);
-    }
-    if (TStudio* vol = manager_->AddStudy("VOL")) {
-        vol->Code = iface_.Code;
-        vol->Description = iface_.Description;
-        manager_->Activate(*vol);
-    }
     BuildMenus();
+    // The chart's own file, a legacy one or the template; without any, the instrument's
+    // price and volume.
+    if (!OpenChartFile()) {
+        if (TStudio* sec = manager_->AddStudy("SEC")) {
+            sec->Code = iface_.Code;
+            sec->Description = iface_.Description;
+            sec->Period = histories_.Period();
+            ApplyPriceStyle(*manager_, price_style_);
+            manager_->Activate(*sec);
+        }
+        if (TStudio* vol = manager_->AddStudy("VOL")) {
+            vol->Code = iface_.Code;
+            vol->Description = iface_.Description;
+            manager_->Activate(*vol);
+        }
+    }
     output_ = new ChartOutput(*this);
     setWindowTitle(Title());
     if (iface_.Link != nullptr) {
@@ -90,6 +96,11 @@ TFormGrafico::~TFormGrafico() {
 }
 
 void TFormGrafico::closeEvent(QCloseEvent* event) {
+    if (changed_ && !close_confirmed_ && !file_.empty()) {
+        event->ignore();
+        AskSaveAtClose();
+        return;
+    }
     timer_refresh_.stop();
     if (iface_.Link != nullptr)
         iface_.Link->Unregister(histories_);
@@ -98,10 +109,16 @@ void TFormGrafico::closeEvent(QCloseEvent* event) {
 
 QString TFormGrafico::Title() const {
     const PeriodInfo* p = FindPeriod(histories_.Period());
-    return QString::fromUtf8(time_proportional_ ? "Grafico di %1 (%2) - Proporzionale"
-                                                : "Grafico di %1 (%2) - No Gap")
-        .arg(FromCp(iface_.Description.empty() ? iface_.Code : iface_.Description),
-             QString::fromStdString(std::string(p ? p->name : "")));
+    QString title = QString::fromUtf8(time_proportional_ ? "Grafico di %1 (%2) - Proporzionale"
+                                                         : "Grafico di %1 (%2) - No Gap")
+                        .arg(FromCp(iface_.Description.empty() ? iface_.Code : iface_.Description),
+                             QString::fromStdString(std::string(p ? p->name : "")));
+    // A chart without its own file yet is new; an instrument's "-1" chart is its default.
+    if (new_chart_)
+        title += QStringLiteral("  [Nuovo]");
+    else if (SplitChartStem(file_.stem().string()).number == 1)
+        title += QStringLiteral("  [Predef.]");
+    return title;
 }
 
 void TFormGrafico::BuildMenus() {
@@ -109,10 +126,10 @@ void TFormGrafico::BuildMenus() {
     chart->addAction(QStringLiteral("&Annulla zoom"), this, &TFormGrafico::UndoZoom);
     chart->addAction(QStringLiteral("Aggiorna"), QKeySequence(Qt::Key_F5), this,
                      [this] { RequestAll(true); });
-    QMenu* period = chart->addMenu(QStringLiteral("Periodo..."));
-    for (int code = 0; code <= 48; code += 2)
-        period->addAction(QString::fromStdString(std::string(FindPeriod(code)->name)), this,
-                          [this, code] { SetPeriod(code); });
+    chart->addAction(QStringLiteral("&Preferenze ..."), this, [this] { OpenPreferences(0); })
+        ->setObjectName(QStringLiteral("ActionPreferenze"));
+    chart->addAction(QStringLiteral("Periodo..."), this, [this] { OpenPreferences(1); })
+        ->setObjectName(QStringLiteral("ActionPeriodo"));
     study_menu_ = chart->addMenu(QStringLiteral("Aggiungi studio"));
     int entries = 0;
     for (std::size_t i = 0; i < iface_.Types->Count(); ++i) {
@@ -128,7 +145,18 @@ void TFormGrafico::BuildMenus() {
         a->setObjectName(QStringLiteral("MnuSubItem") + QString::fromStdString(code));
         ++entries;
     }
+    BuildDrawMenu(chart);
     chart->addSeparator();
+    chart->addAction(QStringLiteral("Imposta &modello..."), this, [this] { OpenTemplateQuestion(); })
+        ->setObjectName(QStringLiteral("ActionImpostaModello"));
+    QAction* save = chart->addAction(QStringLiteral("&Salva"), this, [this] { SaveChart(); });
+    save->setObjectName(QStringLiteral("ActionSalva"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    if (iface_.Advanced) {
+        QAction* save_as = chart->addAction(QStringLiteral("&Salva con nome ..."), this,
+                                            [this] { OpenSaveAsDialog(); });
+        save_as->setObjectName(QStringLiteral("ActionSalvaConNome"));
+    }
     chart->addAction(QStringLiteral("C&hiudi"), this, &QWidget::close);
     QMenu* repr = menuBar()->addMenu(QStringLiteral("&Rappresentazione"));
     repr->addAction(QStringLiteral("&Curva"), this, [this] { SetPriceStyle(PriceStyle::Line); });
@@ -147,6 +175,7 @@ TStudio* TFormGrafico::AddStudy(const std::string& code) {
     manager_->LinkFirstInput(*s, "SEC1_Line_1");
     if (!manager_->Activate(*s))
         return nullptr;
+    MarkChanged();
     model_.InvalidateCaches();
     Rebuild();
     return s;
@@ -166,12 +195,15 @@ void TFormGrafico::SetPeriod(int period) {
     if (FindPeriod(period) == nullptr || period == histories_.Period())
         return;
     histories_.SetPeriod(period);
+    MarkChanged();
     setWindowTitle(Title());
     zoomed_ = false;
     RequestAll(false);
 }
 
 void TFormGrafico::SetPriceStyle(PriceStyle style) {
+    if (style != price_style_)
+        MarkChanged();
     price_style_ = style;
     ApplyPriceStyle(*manager_, style);
     Rebuild();
@@ -182,6 +214,8 @@ void TFormGrafico::OnDataReady(bool /*periods_matched*/) {
     for (TMyDataSet* set : histories_.Main().Sets())
         if (set->Changed)
             manager_->RecalcSecurity(*set, kRecalcReset);
+    // Drawings find their dates in the new data.
+    drawings_->ResetDrawings();
     histories_.TakeChanged();
     model_.InvalidateCaches();
     Rebuild();
@@ -342,6 +376,12 @@ void TFormGrafico::PaintTo(QPainter& p, const QSize& size) {
     model_.SetPlot(PlotFor(size.width(), size.height(), style_));
     PaintChart(p, model_, style_,
                [this](double x, double previous) { return TimeLabel(x, previous); });
+    DisplayList drawings;
+    drawings_->PaintLayer(drawings);
+    PaintDisplayList(p, model_.Plot(), drawings);
+    // A tool placed itself on another pane while painting: lay out after the paint.
+    if (drawings_->TakeRelayoutWanted())
+        QTimer::singleShot(0, this, [this] { Rebuild(); });
 }
 
 QImage TFormGrafico::RenderImage(const QSize& size) {
@@ -382,6 +422,12 @@ void ChartCanvas::paintEvent(QPaintEvent* event) {
     } else {
         // Only what the update asked for: a crosshair move repaints two thin bands.
         BlitRegion(p, layer_, event->region());
+    }
+    if (pointer_ && form_.drawings_->Placing() != nullptr) {
+        DisplayList overlay;
+        form_.drawings_->PaintOverlay(overlay, int(std::lround(pointer_->x())),
+                                      int(std::lround(pointer_->y())));
+        PaintDisplayList(p, form_.model_.Plot(), overlay);
     }
     if (crosshair_) {
         const auto [value, time] = form_.CrosshairTexts(*crosshair_);

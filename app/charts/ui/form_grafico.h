@@ -7,6 +7,8 @@
 #include "charts/history/chart_histories.h"
 #include "charts/model/chart_builder.h"
 #include "charts/model/chart_model.h"
+#include "charts/files/chart_file.h"
+#include "charts/model/drawing_services.h"
 #include "charts/studies/studio_manager.h"
 #include "charts/ui/chart_renderer.h"
 
@@ -14,6 +16,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +36,8 @@ struct TGrafInterface {
     std::string Description; // its description (cp1252 bytes)
     std::string SaveFolder;  // initial folder of the image save dialog
     std::string DataFolder;  // where "grafici" and "modelli" live
+    std::string ProgramFolder; // its "modelli" holds the factory template
+    std::string ChartFileName; // a saved chart of the instrument to open instead of its own
     bool Advanced = false;
     const TTypeManager* Types = nullptr;
     ChartDataLink* Link = nullptr;
@@ -119,6 +124,43 @@ public:
                          const std::string& placement);
     bool ReplaceSecurity(TStudio& study, const std::string& code, const std::string& description);
 
+    // --- the chart file ---
+    // The file the window saves to (empty: none, e.g. a code that makes no safe name).
+    const std::filesystem::path& ChartFile() const { return file_; }
+    const std::string& ChartDescription() const { return file_description_; }
+    bool Changed() const { return changed_; }
+    void MarkChanged();
+    // "&Salva": writes the chart to its file; false (status shown) when it cannot.
+    bool SaveChart();
+    // Saves under another description (an existing one reuses its file, a new one gets the
+    // next free "<code>-<n>.chd") and continues under that file.
+    bool SaveChartAs(const std::string& description);
+    // "&Salva con nome ...": the "Salva grafico" dialog (window-modal, answers later).
+    void OpenSaveAsDialog();
+    // "Imposta &modello...": this chart as the template (template rules), or the factory
+    // template back; the question offers both.
+    void OpenTemplateQuestion();
+    bool SaveAsTemplate();
+    bool RestoreFactoryTemplate();
+    // The last text shown in the status line (tests read it).
+    const QString& LastStatus() const { return last_status_; }
+
+    // "&Preferenze ..." (page 0) and "Periodo..." (page 1): the chart options dialog.
+    class ChartPreferencesDialog* OpenPreferences(int page);
+    // "&Proprietà...": the property editor of a study (window-modal; null for none).
+    class StudyPropertiesDialog* OpenProperties(TStudio* study);
+
+    // --- drawing tools ---
+    // Creates a drawing of type `code` and makes it the one being placed with the mouse
+    // (a drawing still being placed is dropped first); null when the type refused it.
+    TStudio* StartDrawing(const std::string& code);
+    // Drops the drawing being placed (Esc, right or middle button).
+    void CancelDrawing();
+    DrawingServices& Drawings() { return *drawings_; }
+    QMenu* DrawMenu() const { return draw_menu_; }
+    // The drawing picked by the last press, null for none.
+    TStudio* SelectedDrawing() const;
+
 signals:
     void DataCompleted();
     void Refreshed();
@@ -147,6 +189,26 @@ private:
     std::vector<TStudio*> PaneOwnersShown() const;
     bool ShowsStudy(const TStudio& s) const;
     void BuildMenus();
+    void BuildDrawMenu(QMenu* chart);
+    // After a press or a release fed to the drawing being placed.
+    void AfterDrawingStep();
+    // Texts the studies showed (MsgBox) since the last call, in one message box.
+    void ShowStudyMessages();
+    void SelectDrawing(TStudio* drawing);
+    // --- the chart file (form_grafico_file.cpp) ---
+    // Restores the chart from its file, the legacy file or the template; false when there
+    // was nothing to restore from (the built-in securities are used).
+    bool OpenChartFile();
+    ChartDefaults Defaults() const;
+    void ApplyOptions(const ChartOptions& o);
+    ChartOptions CurrentOptions() const;
+    bool WriteChart(const std::filesystem::path& path, const std::string& description);
+    void ShowStatus(const QString& text);
+    void AskSaveAtClose();
+    void ApplyPreferences(const struct ChartPreferences& p);
+    // After the instrument changed: the window goes on under that instrument's file.
+    void ContinueUnderInstrumentFile();
+
     void OnDataReady(bool periods_matched);
     void OnRefreshTimer();
     void Rebuild();
@@ -161,6 +223,22 @@ private:
     ChartHistories histories_;
     std::unique_ptr<TStudioManager> manager_;
     ChartModel model_;
+    // After the manager and the model: it detaches from them first.
+    std::unique_ptr<DrawingServices> drawings_;
+    QMenu* draw_menu_ = nullptr;
+    std::size_t messages_seen_ = 0;
+    std::string selected_drawing_; // name of the picked drawing
+    std::filesystem::path file_;
+    std::string file_description_;
+    bool new_chart_ = false; // no file of its own yet
+    bool changed_ = false;
+    bool close_confirmed_ = false;
+    ChartOptions options_; // as read: what the window does not edit is written back
+    LayoutBlock foreign_layout_;
+    // Sections of studies this program cannot restore (unknown type or level), kept for saving.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+        kept_sections_;
+    QString last_status_;
     ChartPaintStyle style_;
     PriceStyle price_style_ = PriceStyle::Candles;
     ChartCanvas* canvas_ = nullptr;
@@ -225,6 +303,8 @@ private:
     std::optional<QPointF> crosshair_;
     QRegion crosshair_region_; // what the crosshair drawn last covers
     std::optional<double> press_x_;
+    std::optional<QPointF> pointer_; // last pointer position over the canvas
+    bool drawing_press_ = false;     // the press went to the drawing being placed
     std::optional<QPointF> hint_anchor_;
     int resized_pane_ = -1;
 };

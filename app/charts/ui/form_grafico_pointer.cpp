@@ -63,10 +63,9 @@ void TFormGrafico::BuildPointerMenus(QMenu* chart) {
     title->setObjectName(QStringLiteral("MnuStudyTitle"));
     title->setEnabled(false);
     study_popup_->addSeparator();
-    // The study property editor is not built yet: the entry is shown, disabled.
-    QAction* props = study_popup_->addAction(QStringLiteral("&Propriet\u00e0..."));
+    QAction* props = study_popup_->addAction(QStringLiteral("&Propriet\u00e0..."), this,
+                                             [this] { OpenProperties(SelectedStudy()); });
     props->setObjectName(QStringLiteral("MnuProprieta"));
-    props->setEnabled(false);
     study_popup_
         ->addAction(QStringLiteral("&Elimina"), this, [this] { DeleteStudy(SelectedStudy()); })
         ->setObjectName(QStringLiteral("MnuElimina"));
@@ -122,6 +121,8 @@ void TFormGrafico::BuildPointerMenus(QMenu* chart) {
 }
 
 TStudio* TFormGrafico::SelectedStudy() const {
+    if (TStudio* drawing = SelectedDrawing())
+        return drawing;
     if (selected_series_ < 0 || selected_key_.empty())
         return nullptr;
     return manager_->FindStudyBySeries(selected_key_);
@@ -189,6 +190,7 @@ bool TFormGrafico::RemoveStudyNow(TStudio* study) {
     Select(-1);
     if (!manager_->RemoveStudy(study))
         return false;
+    MarkChanged();
     manager_->Relayout(0);
     if (output_ != nullptr)
         output_->RefillChoices();
@@ -202,6 +204,7 @@ void TFormGrafico::HideStudy(TStudio* study) {
         return;
     Select(-1);
     manager_->SetVisible(*study, false);
+    MarkChanged();
     Rebuild();
 }
 
@@ -280,7 +283,8 @@ void TFormGrafico::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        // No drawing is ever half-placed here; Esc only closes the hint.
+        if (drawings_->Placing() != nullptr)
+            CancelDrawing();
         hint_->hide();
         return;
     }
@@ -291,6 +295,7 @@ void TFormGrafico::SetTimeProportional(bool on) {
     if (on == time_proportional_)
         return;
     time_proportional_ = on;
+    MarkChanged();
     for (QAction* a : axis_menu_->actions())
         if (a->isCheckable())
             a->setChecked(a->text() ==
@@ -299,6 +304,8 @@ void TFormGrafico::SetTimeProportional(bool on) {
     manager_->Host().SetTimeIsDate(on);
     for (TMyDataSet* set : histories_.Main().Sets())
         manager_->RecalcSecurity(*set, kRecalcReset);
+    // Drawings keep their dates; their point numbers are found again for the new axis.
+    drawings_->ResetDrawings();
     zoomed_ = false;
     width_ = fixed_width_ ? width_ : 0;
     model_.InvalidateCaches();
@@ -372,6 +379,9 @@ void TFormGrafico::OpenDropMenu(const QPoint& global, const QPointF& at, const s
     QAction* same =
         drop_popup_->addAction(QStringLiteral("Sostituisci grafico con stessi parametri"), this,
                                [this, code, description] {
+                                   // The chart as it stands stays in its own file first.
+                                   if (!ChartFile().empty())
+                                       SaveChart();
                                    const std::string previous = iface_.Code;
                                    for (std::size_t i = 0; i < manager_->StudyCount(); ++i) {
                                        TStudio* s = manager_->StudyAt(i);
@@ -380,6 +390,7 @@ void TFormGrafico::OpenDropMenu(const QPoint& global, const QPointF& at, const s
                                    }
                                    iface_.Code = code;
                                    iface_.Description = description;
+                                   ContinueUnderInstrumentFile();
                                    setWindowTitle(Title());
                                    show();
                                });
@@ -437,9 +448,27 @@ void ChartCanvas::mousePressEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     press_x_.reset();
     hint_anchor_.reset();
+    drawing_press_ = false;
+    // While a drawing is being placed the mouse is its own: no zoom, no picking.
+    if (form_.drawings_->Placing() != nullptr) {
+        drawing_press_ = true;
+        if (event->button() == Qt::LeftButton) {
+            form_.drawings_->MouseDown(int(std::lround(at.x())), int(std::lround(at.y())));
+            form_.AfterDrawingStep();
+        } else {
+            form_.CancelDrawing();
+        }
+        return;
+    }
     form_.Select(-1);
+    form_.SelectDrawing(nullptr);
     form_.hint_->hide();
     if (Inside(form_.model_.Plot(), at)) {
+        if (TStudio* d = form_.drawings_->DrawingAt(int(std::lround(at.x())),
+                                                     int(std::lround(at.y())), kPickTolerance)) {
+            form_.SelectDrawing(d);
+            return;
+        }
         const int picked = PickSeries(form_.model_, PixelPoint{at.x(), at.y()}, kPickTolerance);
         if (picked >= 0) {
             form_.Select(picked);
@@ -463,6 +492,9 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
     const PlotRect& plot = form_.model_.Plot();
     const QPointF at = event->position();
     hint_anchor_.reset();
+    pointer_ = at;
+    if (form_.drawings_->Placing() != nullptr)
+        update(); // the rubber band follows the pointer over the cached layer
     if (Inside(plot, at)) {
         if (form_.hint_->isVisible()) {
             const QString text = form_.HintTextAt(at);
@@ -481,8 +513,10 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
             const double next_end = owners[static_cast<std::size_t>(resized_pane_) + 1]->PaneEnd;
             if (const auto end =
                     DraggedPaneEnd(at.y(), plot.top, plot.height, pane.PaneStart, next_end))
-                if (form_.manager_->ResizePane(pane, *end))
+                if (form_.manager_->ResizePane(pane, *end)) {
+                    form_.MarkChanged();
                     form_.Rebuild();
+                }
             setCursor(Qt::SplitVCursor);
         } else if (PaneBorderAt(at) >= 0) {
             setCursor(Qt::SplitVCursor);
@@ -496,6 +530,14 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
 
 void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF at = event->position();
+    if (drawing_press_) {
+        drawing_press_ = false;
+        if (event->button() == Qt::LeftButton && form_.drawings_->Placing() != nullptr) {
+            form_.drawings_->MouseUp(int(std::lround(at.x())), int(std::lround(at.y())));
+            form_.AfterDrawingStep();
+        }
+        return;
+    }
     const bool resizing = resized_pane_ >= 0;
     resized_pane_ = -1;
     if (resizing)
@@ -520,6 +562,7 @@ void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ChartCanvas::leaveEvent(QEvent*) {
+    pointer_.reset();
     MoveCrosshair(std::nullopt);
 }
 
