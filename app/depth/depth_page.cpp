@@ -146,7 +146,8 @@ void DepthPage::Azzera() {
     }
     ImpostaBlocco(locked_);
     ImpostaEspansione(expanded_);
-    if (host_.SnapshotAllowed() && !code_.empty())
+    // The book is asked for once the page can show it.
+    if (active_ && host_.SnapshotAllowed() && !code_.empty())
         host_.RequestSnapshot(code_);
     host_.ActiveSetChanged();
     Touch();
@@ -201,10 +202,16 @@ void DepthPage::Bind(const DepthBinding& binding) {
         writes_.SetStyle(PageTarget::Cell(kPrice, row + 1, 2), PageStyle::BorderLeft, "0px");
     }
     if (binding_.pull_mode)
-        writes_.SetStyle(PageTarget::Id("imgReload"), PageStyle::Visibility, "inline");
+        // "visible": a browser drops "inline" as a visibility and would keep the image hidden.
+        writes_.SetStyle(PageTarget::Id("imgReload"), PageStyle::Visibility, "visible");
     // A window made before its page loaded could not show its book kind then.
     ApplyKind();
     Azzera();
+    if (pending_last_) {
+        const auto [direction, price] = *pending_last_;
+        pending_last_.reset();
+        UltimoPrezzo(direction, price);
+    }
 }
 
 bool DepthPage::FollowLink(std::string_view url, std::string_view lock_text,
@@ -263,6 +270,10 @@ void DepthPage::ImpostaVariazione(std::string_view text, double value) {
 void DepthPage::UltimoPrezzo(char direction, double price) {
     if (!(price > 0))
         return;
+    if (!active_) {
+        pending_last_.emplace(direction, price);
+        return;
+    }
     if (direction == '\0')
         direction = price > prev_price_ ? '+' : price < prev_price_ ? '-' : ' ';
     prev_price_ = price;

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,8 @@ public:
         std::string code, description, isin;
         int level_count = 0;
         char kind = ' ';
+        double last = 0;       // the row's last price and its trend mark
+        char last_trend = ' ';
     };
     // `lookup` finds the row of a code in the grid (nullopt: the row is gone).
     int FollowTick(const std::function<std::optional<RowFacts>(std::string_view)>& lookup);
@@ -170,6 +173,8 @@ private:
                 same_image_ = "about:blank";
     std::string gauge_ask_, gauge_bid_;
     std::string followed_;
+    // A price given before the page was bound, shown once it is.
+    std::optional<std::pair<char, double>> pending_last_;
     std::function<void(const Change&)> recorder_;
 };
 

@@ -98,6 +98,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     };
     active_set_->SetVisibleSource([this, gather] { return gather(visible_sources_); });
     active_set_->SetWatchedSource([this, gather] { return gather(watched_sources_); });
+    active_set_->SetDepthSource([this, gather] { return gather(depth_sources_); });
     credentials_ = std::make_unique<CredentialStore>(
         f.work_dir + "/credentials", settings_.scramble_key, options_.use_keyring, this);
 
@@ -322,7 +323,9 @@ QAction* TFormVelquote::CommandAction(Command command) const {
 }
 
 void TFormVelquote::AddCodeSource(CodeInterest interest, CodeSource source) {
-    (interest == CodeInterest::Visible ? visible_sources_ : watched_sources_)
+    (interest == CodeInterest::Visible   ? visible_sources_
+     : interest == CodeInterest::Watched ? watched_sources_
+                                         : depth_sources_)
         .push_back(std::move(source));
 }
 

@@ -203,7 +203,7 @@ private:
     std::array<QMenu*, 3> menus_{};
     TabStrip* tab_strip_ = nullptr;
     std::array<QAction*, static_cast<std::size_t>(Command::Count)> commands_{};
-    std::vector<CodeSource> visible_sources_, watched_sources_;
+    std::vector<CodeSource> visible_sources_, watched_sources_, depth_sources_;
     std::vector<Workspace*> workspaces_; // in creation order
     bool banner_instrument_ = false;
     bool enabling_commands_ = false;
