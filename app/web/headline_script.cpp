@@ -6,6 +6,7 @@
 namespace velq {
 
 std::string HeadlineScript(const Headline& h, const std::string& time_text) {
+    // Only news pages (those holding the news frame) take headlines.
     std::string out = "(function(){var d=document,x,v=[";
     AppendJsonString(out, "hnKey");
     out += ',';
@@ -21,7 +22,9 @@ std::string HeadlineScript(const Headline& h, const std::string& time_text) {
             AppendJsonString(out, Cp1252ToUtf8(value));
         }
     }
-    out += "];for(var i=0;i<v.length;i+=2){x=d.getElementById(v[i]);if(!x)break;"
+    out += "];if(!d.getElementById(";
+    AppendJsonString(out, kNewsFrameId);
+    out += "))return;for(var i=0;i<v.length;i+=2){x=d.getElementById(v[i]);if(!x)break;"
            "x.value=v[i+1];}";
     out += h.kind == 'I' ? "if(typeof hnAddNews==='function')hnAddNews();"
                          : "if(typeof hnDeleteNews==='function')hnDeleteNews();";

@@ -1,5 +1,8 @@
 #include "shell/ui/form_velquote.h"
 
+#include "depth/ui/depth_workspace.h"
+#include "web/ui/web_workspace.h"
+
 #include "base/ascii.h"
 #include "base/cp1252.h"
 #include "base/numbers.h"
@@ -133,6 +136,8 @@ TFormVelquote::~TFormVelquote() {
     qApp->removeEventFilter(this);
     // Workspaces use the dispatcher, the quote feed and the frame: they go first.
     workspaces_.clear();
+    depth_.reset(); // its windows use the page layer's profile and the tables' rows
+    web_.reset();
     alerts_.reset();
     scenarios_.reset(); // its window kinds refer to the charts and the tables
     charts_.reset();
@@ -274,6 +279,7 @@ void TFormVelquote::BuildWorkspaces() {
             return charts_->OpenChart(code, description);
         }));
     scenarios_->AdoptKind(std::make_unique<PushFormKind>(*tables_));
+    BuildWebWorkspaces();
     // First, so that "default" is saved at close before the others close their windows.
     workspaces_.insert(workspaces_.begin(), scenarios_.get());
 }

@@ -40,6 +40,9 @@
 
 namespace velq {
 
+class DepthWorkspace;
+class WebWorkspace;
+
 class SplashWindow;
 class TableGridView;
 class TFormPush;
@@ -81,6 +84,7 @@ public:
 
     // The subsystems' workspaces.
     TableWorkspace& TableSide() { return *tables_; }
+    DepthWorkspace& DepthSide() { return *depth_; }
     ScenarioWorkspace& ScenarioSide() { return *scenarios_; }
     const std::vector<TTab>& Tabs() const { return tab_strip_->Tabs(); }
     int CurrentTabIndex() const { return tab_strip_->Current(); }
@@ -172,6 +176,8 @@ private:
 
     void BuildFrame();
     void BuildWorkspaces();
+    // The page layer and the market-depth windows (form_velquote_web.cpp).
+    void BuildWebWorkspaces();
     void AddWorkspace(Workspace* workspace) { workspaces_.push_back(workspace); }
 
     Options options_;
@@ -224,6 +230,8 @@ private:
     bool profile_shared_ = false;
     std::unique_ptr<AlertWorkspace> alerts_;
     std::unique_ptr<ScenarioWorkspace> scenarios_;
+    std::unique_ptr<WebWorkspace> web_;
+    std::unique_ptr<DepthWorkspace> depth_;
 };
 
 } // namespace velq

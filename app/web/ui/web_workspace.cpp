@@ -1,0 +1,50 @@
+#include "web/ui/web_workspace.h"
+
+#include "service/headline.h"
+#include "service/service_session.h"
+#include "web/headline_script.h"
+#include "web/session_origins.h"
+#include "web/ui/web_page_bridge.h"
+
+#include <cstdio>
+
+namespace velq {
+
+WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
+    : main_(main), setup_(std::move(setup)),
+      context_(new WebContext(setup_.context, this)) {}
+
+void WebWorkspace::AddNewsPage(WebPageBridge* bridge) {
+    news_pages_.emplace_back(bridge);
+}
+
+void WebWorkspace::SessionStateChanged(bool online) {
+    if (!online)
+        return;
+    FillSessionOrigins(context_->Origins(), main_.Session().Params(),
+                       setup_.web_data_server ? setup_.web_data_server() : std::string(),
+                       setup_.user_zones);
+}
+
+bool WebWorkspace::HandleServerLine(ServerLineKind, std::string_view line) {
+    if (line.substr(0, 3) != "HN ")
+        return false;
+    std::string why;
+    const std::optional<Headline> h = ParseHeadline(line, &why);
+    if (!h)
+        return false; // the alerts report what they cannot read
+    std::string time;
+    if (h->time) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d", h->time->day,
+                      h->time->month, h->time->year % 100, h->time->hour, h->time->minute);
+        time = text;
+    }
+    const std::string script = HeadlineScript(*h, time);
+    for (const QPointer<WebPageBridge>& page : news_pages_)
+        if (page)
+            page->Post(script);
+    return false; // the other listeners of headlines want it too
+}
+
+} // namespace velq

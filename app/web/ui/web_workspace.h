@@ -1,0 +1,42 @@
+#pragma once
+// The page layer's share of the main window: the shared browser context, its listed origins
+// refilled at every login from the session, and headlines into the news pages.
+#include "frame/ui/main_window_port.h"
+#include "web/ui/web_context.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velq {
+
+class WebPageBridge;
+
+class WebWorkspace final : public QObject, public Workspace {
+    Q_OBJECT
+public:
+    struct Setup {
+        WebContext::Setup context;
+        std::function<std::string()> web_data_server;
+        std::string user_zones; // the user's own "|"-separated trusted zones
+    };
+    WebWorkspace(MainWindowPort& main, Setup setup);
+
+    WebContext& Context() { return *context_; }
+
+    // A page that shows news ("ifr1-allnews"): it gets every headline.
+    void AddNewsPage(WebPageBridge* bridge);
+
+    void SessionStateChanged(bool online) override;
+    bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
+
+private:
+    MainWindowPort& main_;
+    Setup setup_;
+    WebContext* context_;
+    std::vector<QPointer<WebPageBridge>> news_pages_;
+};
+
+} // namespace velq
