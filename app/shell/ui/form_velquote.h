@@ -85,6 +85,7 @@ public:
     // The subsystems' workspaces.
     TableWorkspace& TableSide() { return *tables_; }
     DepthWorkspace& DepthSide() { return *depth_; }
+    WebWorkspace& WebSide() { return *web_; }
     ScenarioWorkspace& ScenarioSide() { return *scenarios_; }
     const std::vector<TTab>& Tabs() const { return tab_strip_->Tabs(); }
     int CurrentTabIndex() const { return tab_strip_->Current(); }

@@ -19,8 +19,10 @@ void TFormVelquote::BuildWebWorkspaces() {
         return param && !param->empty() ? *param : settings_.web_data_server_address;
     };
     web.user_zones = ini_.ReadString("Main", "TrustedWebZones", "");
+    web.quotes = &main_handler_->Quotes().Sinks();
     web_ = std::make_unique<WebWorkspace>(*this, std::move(web));
-    AddWorkspace(web_.get());
+    // Before the alerts, which keep the headlines they read: pages see every one.
+    workspaces_.insert(workspaces_.begin(), web_.get());
 
     DepthWorkspace::Setup depth;
     depth.quotes = &main_handler_->Quotes().Sinks();

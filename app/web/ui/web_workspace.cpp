@@ -5,14 +5,46 @@
 #include "web/headline_script.h"
 #include "web/session_origins.h"
 #include "web/ui/web_page_bridge.h"
+#include "web/ui/web_tabs.h"
+#include "base/cp1252.h"
 
 #include <cstdio>
 
 namespace velq {
 
 WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
-    : main_(main), setup_(std::move(setup)),
-      context_(new WebContext(setup_.context, this)) {}
+    : main_(main), setup_(std::move(setup)), context_(new WebContext(setup_.context, this)),
+      tabs_(new WebTabs(main_.Strip(), *context_, this)) {
+    connect(tabs_, &WebTabs::pageMade, this, [this](WebPageBridge* bridge) { AddNewsPage(bridge); });
+    // Codes pages subscribed through `external`: the next cycle of the active set sends the
+    // difference (one cycle, not a full re-send per message).
+    main_.AddCodeSource(CodeInterest::Watched, [this](std::vector<std::string>& codes) {
+        for (WebPageBridge* bridge : tabs_->Bridges())
+            for (const std::string& code : bridge->External().Codes().Codes())
+                codes.push_back(code);
+    });
+    if (setup_.quotes)
+        setup_.quotes->Add(this);
+}
+
+WebWorkspace::~WebWorkspace() {
+    if (setup_.quotes)
+        setup_.quotes->Remove(this);
+    delete tabs_; // its browsers before the context's profile
+}
+
+void WebWorkspace::OnRecord(const QuoteRecord& record) {
+    if (!record.closes || record.raw_text.empty())
+        return;
+    std::string text;
+    for (WebPageBridge* bridge : tabs_->Bridges()) {
+        if (!bridge->External().IsOpen() || !bridge->External().Codes().Contains(record.code))
+            continue;
+        if (text.empty())
+            text = Cp1252ToUtf8(record.raw_text);
+        bridge->SendRecord(record.code, text);
+    }
+}
 
 void WebWorkspace::AddNewsPage(WebPageBridge* bridge) {
     news_pages_.emplace_back(bridge);
@@ -24,6 +56,7 @@ void WebWorkspace::SessionStateChanged(bool online) {
     FillSessionOrigins(context_->Origins(), main_.Session().Params(),
                        setup_.web_data_server ? setup_.web_data_server() : std::string(),
                        setup_.user_zones);
+    tabs_->AddMissing(main_.Session().Params().PageEntries());
 }
 
 bool WebWorkspace::HandleServerLine(ServerLineKind, std::string_view line) {

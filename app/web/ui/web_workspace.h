@@ -2,6 +2,7 @@
 // The page layer's share of the main window: the shared browser context, its listed origins
 // refilled at every login from the session, and headlines into the news pages.
 #include "frame/ui/main_window_port.h"
+#include "quotes/quote_sink_list.h"
 #include "web/ui/web_context.h"
 
 #include <QObject>
@@ -13,18 +14,22 @@
 namespace velq {
 
 class WebPageBridge;
+class WebTabs;
 
-class WebWorkspace final : public QObject, public Workspace {
+class WebWorkspace final : public QObject, public Workspace, private QuoteSink {
     Q_OBJECT
 public:
     struct Setup {
         WebContext::Setup context;
         std::function<std::string()> web_data_server;
         std::string user_zones; // the user's own "|"-separated trusted zones
+        QuoteSinkList* quotes = nullptr; // records for the pages that subscribed them
     };
     WebWorkspace(MainWindowPort& main, Setup setup);
+    ~WebWorkspace() override;
 
     WebContext& Context() { return *context_; }
+    WebTabs& Tabs() { return *tabs_; }
 
     // A page that shows news ("ifr1-allnews"): it gets every headline.
     void AddNewsPage(WebPageBridge* bridge);
@@ -33,9 +38,12 @@ public:
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
 
 private:
+    void OnRecord(const QuoteRecord& record) override;
+
     MainWindowPort& main_;
     Setup setup_;
     WebContext* context_;
+    WebTabs* tabs_;
     std::vector<QPointer<WebPageBridge>> news_pages_;
 };
 
