@@ -163,7 +163,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                per_iteration_[run.benchmark_name()] =
+                // "Name/real_time": the function's name is the part before the "/".
+                per_iteration_[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] =
                     run.real_accumulated_time / static_cast<double>(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
