@@ -247,3 +247,41 @@ TEST_F(DepthPageTest, ResetAsksForASnapshotWhenAllowed) {
 
 } // namespace
 } // namespace velq
+
+// "Registra book": the page's changes as CSV rows, written whole.
+#include "depth/book_recording.h"
+#include "base/atomic_file.h"
+
+#include <filesystem>
+
+namespace velq {
+namespace {
+
+TEST_F(DepthPageTest, RecordingKeepsLevelsAndTradesAndWritesTheFileWhole) {
+    Open();
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("velq_book_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                       ".csv");
+    BookRecording recording(file);
+    std::int64_t now = 1765600000000;
+    page.SetRecorder([&](const DepthPage::Change& c) { recording.Add(now++, c); });
+    page.ImpostaLivello(DepthSide::Bid, 3, 12.5, 1500, 7);
+    page.UltimoPrezzo('\0', 12.45);
+    page.ImpostaLivello(DepthSide::Ask, 0, 12.4, 0, 0);
+    ASSERT_EQ(recording.Rows(), 3u);
+    std::string why;
+    ASSERT_TRUE(recording.Save(&why)) << why;
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(file, text, &why)) << why;
+    EXPECT_EQ(text, "utc_ms,side,level,price,volume,orders\r\n"
+                    "1765600000000,bid,4,12.5,1500,7\r\n"
+                    "1765600000001,trade,0,12.45,0,0\r\n"
+                    "1765600000002,ask,1,12.4,0,0\r\n");
+    std::filesystem::remove(file);
+    // A folder that does not exist: reported, nothing half-written.
+    BookRecording nowhere(file.parent_path() / "velq-no-such-folder" / "b.csv");
+    EXPECT_FALSE(nowhere.Save(&why));
+}
+
+} // namespace
+} // namespace velq

@@ -7,6 +7,9 @@
 #include "web/ui/web_context.h"
 #include "web/ui/web_page_bridge.h"
 
+#include <QAction>
+#include <QDateTime>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -26,7 +29,25 @@ TFormProfonditaHTML::TFormProfonditaHTML(DepthWindowsOwner& owner, WebContext& w
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(this);
     view_->setObjectName(QStringLiteral("PanelWeb"));
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    // The page's own menu would offer navigation; the window offers its recording instead.
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    record_action_ = new QAction(QStringLiteral("Registra book..."), view_);
+    record_action_->setObjectName(QStringLiteral("ActionRegistraBook"));
+    connect(record_action_, &QAction::triggered, this, [this] {
+        if (recording_) {
+            StopRecording();
+            return;
+        }
+        auto* dialog = new QFileDialog(this, QStringLiteral("Registra book"), QString(),
+                                       QStringLiteral("File CSV (*.csv)"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setDefaultSuffix(QStringLiteral("csv"));
+        connect(dialog, &QFileDialog::fileSelected, this,
+                [this](const QString& file) { StartRecording(file); });
+        dialog->open();
+    });
+    view_->addAction(record_action_);
     web_page_ = new ServicePage(web.Profile(), web.Origins(), view_);
     web_page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     web_page_->SetNavigationFilter([this](const QUrl& url, QWebEnginePage::NavigationType type,
@@ -51,6 +72,8 @@ TFormProfonditaHTML::TFormProfonditaHTML(DepthWindowsOwner& owner, WebContext& w
 }
 
 TFormProfonditaHTML::~TFormProfonditaHTML() {
+    if (recording_)
+        StopRecording();
     bridge_->RemoveWrites(&page_->Writes());
     owner_.DepthCodesChanged();
 }
@@ -106,6 +129,30 @@ void TFormProfonditaHTML::SegueRiga(
     lookup_ = std::move(lookup);
     page_->SegueRiga(code);
     follow_timer_.start(DepthPage::kFollowDelayMs);
+}
+
+void TFormProfonditaHTML::StartRecording(const QString& file) {
+    recording_ = std::make_unique<BookRecording>(file.toStdString());
+    BookRecording* recording = recording_.get();
+    page_->SetRecorder([recording](const DepthPage::Change& change) {
+        recording->Add(QDateTime::currentMSecsSinceEpoch(), change);
+    });
+    record_action_->setText(QStringLiteral("Ferma registrazione book"));
+}
+
+bool TFormProfonditaHTML::StopRecording() {
+    if (!recording_)
+        return true;
+    page_->SetRecorder(nullptr);
+    std::string why;
+    const bool ok = recording_->Save(&why);
+    if (!ok)
+        owner_.ShowMessage(this, QStringLiteral("Impossibile scrivere il file %1 (%2).")
+                                     .arg(QString::fromStdString(recording_->File().string()),
+                                          QString::fromStdString(why)));
+    recording_.reset();
+    record_action_->setText(QStringLiteral("Registra book..."));
+    return ok;
 }
 
 void TFormProfonditaHTML::keyPressEvent(QKeyEvent* event) {

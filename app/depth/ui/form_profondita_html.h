@@ -3,6 +3,7 @@
 // written by its DepthPage through the page bridge. The window never writes HTML; it loads the
 // page file from memory with the service's address as base and cancels every navigation the
 // page starts once it is bound (the padlock and expander links become lock and layout changes).
+#include "depth/book_recording.h"
 #include "depth/depth_page.h"
 
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QWebEngineView;
 
 namespace velq {
@@ -53,6 +55,12 @@ public:
     void SegueRiga(const std::string& code,
                    std::function<std::optional<DepthPage::RowFacts>(std::string_view)> lookup);
 
+    // "Registra book...": records into `file` until StopRecording (or the window closes).
+    void StartRecording(const QString& file);
+    // Writes the file; false (and the reason shown) when it could not be written.
+    bool StopRecording();
+    bool Recording() const { return recording_ != nullptr; }
+
 signals:
     void bound();
 
@@ -81,6 +89,8 @@ private:
     QTimer follow_timer_;
     std::function<std::optional<DepthPage::RowFacts>(std::string_view)> lookup_;
     bool loading_ = false;
+    QAction* record_action_ = nullptr;
+    std::unique_ptr<BookRecording> recording_;
 };
 
 } // namespace velq
