@@ -52,3 +52,31 @@ TEST(PageOrigins, LoopbackHosts) {
 
 } // namespace
 } // namespace velq
+
+// The listed origins of a session.
+#include "web/session_origins.h"
+
+namespace velq {
+namespace {
+
+TEST(SessionOrigins, ServerPageParametersZonesAndTheUsersSetting) {
+    SessionParams params;
+    params.Add("_UrlSchedaDettaglio2=https://schede.example.it/Instrument/scheda.aspx?eid=$(QZSID)");
+    params.Add("Notizie=http://127.0.0.1:8123/news/index.html");
+    params.Add("Esterna=http://notizie.example.org/"); // plain http from afar: a page, no more
+    params.Add("_TrustedWebZones=*.fidata.example");
+    params.Add("_Nothing=12");
+    PageOrigins o;
+    o.AddUrl("https://stale.example/"); // a login starts afresh
+    FillSessionOrigins(o, params, "https://dati.example.it", "intranet.example");
+    for (const char* listed :
+         {"https://dati.example.it/x", "https://schede.example.it/a", "http://127.0.0.1:8123/b",
+          "https://a.fidata.example/", "https://intranet.example/"})
+        EXPECT_TRUE(o.IsListed(listed)) << listed;
+    for (const char* other : {"https://stale.example/", "http://notizie.example.org/",
+                              "http://127.0.0.1:8124/"})
+        EXPECT_FALSE(o.IsListed(other)) << other;
+}
+
+} // namespace
+} // namespace velq
