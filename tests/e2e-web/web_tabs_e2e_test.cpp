@@ -5,11 +5,16 @@
 #include "../e2e/velqsim_process.h"
 #include "frame/ui/tab_strip.h"
 #include "shell/ui/form_velquote.h"
+#include "tables/table_controller.h"
+#include "tables/table_file.h"
 #include "web/ui/service_page.h"
 #include "web/ui/web_page_bridge.h"
 #include "web/ui/web_tabs.h"
 #include "web/ui/web_workspace.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -35,6 +40,10 @@ TEST(WebTabsEndToEnd, NewsTabLivePageAndNoStrayLines) {
     ASSERT_GT(sim.WebPort(), 0);
     QTemporaryDir dir;
     ASSERT_TRUE(WriteSimSettings(dir.path(), sim.AccessPort()));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/demo/tabelle"));
+    TableDocument doc;
+    doc.instruments = {{"11_ALVER", "Banca Alver"}};
+    ASSERT_TRUE(SaveTableFile((dir.path() + "/demo/tabelle/Mia.tbx").toStdString(), doc));
     TFormVelquote::Options o;
     std::string why;
     ASSERT_TRUE(DemoOptions(dir.path(), "/nonexistent/", o, why)) << why;
@@ -77,6 +86,29 @@ TEST(WebTabsEndToEnd, NewsTabLivePageAndNoStrayLines) {
     ASSERT_TRUE(SpinUntil(
         [&] { return Eval(live, "String(window.records.length)").toInt() > 0; }, 30000));
     EXPECT_TRUE(Eval(live, "window.records[0]").endsWith('\r'));
+
+    // The page hands two instruments back: the menu offers the table, choosing it adds them.
+    live.Page()->runJavaScript(QStringLiteral("document.getElementById('addtable').click()"));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            menu = form.findChild<QMenu*>(QStringLiteral("MenuAggiungiATabella"));
+            return menu != nullptr;
+        },
+        10000));
+    QAction* mia = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Mia")
+            mia = a;
+    ASSERT_NE(mia, nullptr);
+    mia->trigger();
+    menu->close();
+    TableController* table = form.TableSide().Tables();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->TableName(), "Mia");
+    EXPECT_TRUE(table->Rows().Contains("11_ALCOF"));
+    EXPECT_TRUE(table->Rows().Contains("11_ALTA"));
+    EXPECT_TRUE(table->Rows().Contains("11_ALVER"));
 
     // A page's text never becomes a line of its own.
     live.Page()->runJavaScript(QStringLiteral("external.send('AS+A1\\r\\nSENDSMTP x')"));

@@ -20,6 +20,22 @@ void TFormVelquote::BuildWebWorkspaces() {
     };
     web.user_zones = ini_.ReadString("Main", "TrustedWebZones", "");
     web.quotes = &main_handler_->Quotes().Sinks();
+    // AggiungiTitoliDaLista: the target tab is shown first, then the pairs join it (a code it
+    // holds already keeps its row).
+    web.add_to_table = [this](const std::string& table,
+                              const std::vector<std::pair<std::string, std::string>>& list) {
+        tables_->ShowTable(table);
+        TableController* target = tables_->Tables();
+        if (!target || target->TableName() != table)
+            return;
+        std::vector<InstrumentEntry> entries;
+        for (const auto& [code, description] : list)
+            entries.push_back({code, description});
+        target->AddInstruments(entries);
+    };
+    web.open_chart = [this](const std::string& code, const std::string& description) {
+        charts_->OpenChart(code, description);
+    };
     web_ = std::make_unique<WebWorkspace>(*this, std::move(web));
     // Before the alerts, which keep the headlines they read: pages see every one.
     workspaces_.insert(workspaces_.begin(), web_.get());

@@ -3,6 +3,7 @@
 // "_" (made at login when missing), each with its own browser made when the tab is first
 // shown, its bridge, and a retry 60 s after a failed load.
 #include "frame/tab_model.h"
+#include "web/hand_back.h"
 #include "web/reload_watch.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QPoint;
 class QStackedWidget;
 class QWebEngineView;
 
@@ -42,6 +44,9 @@ public:
 
 signals:
     void pageMade(WebPageBridge* bridge);
+    // A listed page handed instruments back before a navigation (the navigation was not
+    // followed); `at` is where the page asks the menu to open, in global coordinates.
+    void handedBack(const HandBack& back, const QPoint& at);
     void pageCodesChanged();
 
 private:
@@ -53,6 +58,7 @@ private:
         QTimer retry;
     };
     Page& Make(const TTab& tab);
+    void HandBackFrom(Page& page, const QUrl& url);
 
     TabStrip& strip_;
     WebContext& web_;

@@ -8,6 +8,10 @@
 #include "web/ui/web_tabs.h"
 #include "base/cp1252.h"
 
+#include "frame/ui/tab_strip.h"
+#include "qtext/cp1252_qstring.h"
+
+#include <QMenu>
 #include <cstdio>
 
 namespace velq {
@@ -16,6 +20,7 @@ WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
     : main_(main), setup_(std::move(setup)), context_(new WebContext(setup_.context, this)),
       tabs_(new WebTabs(main_.Strip(), *context_, this)) {
     connect(tabs_, &WebTabs::pageMade, this, [this](WebPageBridge* bridge) { AddNewsPage(bridge); });
+    connect(tabs_, &WebTabs::handedBack, this, &WebWorkspace::HandedBack);
     // Codes pages subscribed through `external`: the next cycle of the active set sends the
     // difference (one cycle, not a full re-send per message).
     main_.AddCodeSource(CodeInterest::Watched, [this](std::vector<std::string>& codes) {
@@ -31,6 +36,29 @@ WebWorkspace::~WebWorkspace() {
     if (setup_.quotes)
         setup_.quotes->Remove(this);
     delete tabs_; // its browsers before the context's profile
+}
+
+void WebWorkspace::HandedBack(const HandBack& back, const QPoint& at) {
+    if (!back.add_list.empty() && setup_.add_to_table) {
+        std::vector<std::pair<std::string, std::string>> list;
+        for (const InstrumentRef& r : back.add_list)
+            list.emplace_back(r.code, r.description);
+        // "Aggiungi a tabella...": one item per table tab; never modal.
+        auto* menu = new QMenu(QStringLiteral("Aggiungi a tabella..."), main_.Window());
+        menu->setObjectName(QStringLiteral("MenuAggiungiATabella"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const TTab& tab : main_.Strip().Tabs()) {
+            if (tab.Kind != TTabKind::ttPush)
+                continue;
+            const std::string name = tab.Name;
+            menu->addAction(FromCp(name), this,
+                            [this, name, list] { setup_.add_to_table(name, list); });
+        }
+        menu->setEnabled(!menu->actions().isEmpty());
+        menu->popup(at);
+    }
+    if (back.chart && setup_.open_chart)
+        setup_.open_chart(back.chart->code, back.chart->description);
 }
 
 void WebWorkspace::OnRecord(const QuoteRecord& record) {

@@ -3,6 +3,7 @@
 // refilled at every login from the session, and headlines into the news pages.
 #include "frame/ui/main_window_port.h"
 #include "quotes/quote_sink_list.h"
+#include "web/hand_back.h"
 #include "web/ui/web_context.h"
 
 #include <QObject>
@@ -24,6 +25,12 @@ public:
         std::function<std::string()> web_data_server;
         std::string user_zones; // the user's own "|"-separated trusted zones
         QuoteSinkList* quotes = nullptr; // records for the pages that subscribed them
+        // AggiungiTitoliDaLista on the table tab `table` (code, cp1252 description pairs).
+        std::function<void(const std::string& table,
+                            const std::vector<std::pair<std::string, std::string>>& list)>
+            add_to_table;
+        // The chart of an instrument (code, cp1252 description).
+        std::function<void(const std::string& code, const std::string& description)> open_chart;
     };
     WebWorkspace(MainWindowPort& main, Setup setup);
     ~WebWorkspace() override;
@@ -39,6 +46,7 @@ public:
 
 private:
     void OnRecord(const QuoteRecord& record) override;
+    void HandedBack(const HandBack& back, const QPoint& at);
 
     MainWindowPort& main_;
     Setup setup_;
