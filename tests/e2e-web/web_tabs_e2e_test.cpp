@@ -7,6 +7,7 @@
 #include "shell/ui/form_velquote.h"
 #include "tables/table_controller.h"
 #include "tables/table_file.h"
+#include "web/ui/form_web.h"
 #include "web/ui/service_page.h"
 #include "web/ui/web_page_bridge.h"
 #include "web/ui/web_tabs.h"
@@ -69,6 +70,22 @@ TEST(WebTabsEndToEnd, NewsTabLivePageAndNoStrayLines) {
                 .contains("Utili in crescita");
         },
         20000));
+
+    // Detached: the tab becomes a window on the page's address; closed, the tab comes back.
+    strip.Select(strip.Find("Notizie", TTabKind::ttWeb));
+    TFormWeb* window = form.WebSide().SganciaPagina();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(strip.Find("Notizie", TTabKind::ttWeb), -1);
+    EXPECT_EQ(tabs.Bridge("Notizie"), nullptr);
+    EXPECT_NE(window->CurrentUrl().find("/news/index.html"), std::string::npos);
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            return Eval(window->Bridge(), "String(!!document.getElementById('news'))") == "true";
+        },
+        60000));
+    EXPECT_TRUE(SpinUntil([&] { return window->Watch().HasMarker(); }, 10000)); // QVTrick
+    window->close();
+    ASSERT_TRUE(SpinUntil([&] { return strip.Find("Notizie", TTabKind::ttWeb) >= 0; }, 10000));
 
     // "Quotazioni": a listed page opens `external` and gets the records of its code.
     strip.Select(strip.Find("Quotazioni", TTabKind::ttWeb));

@@ -133,6 +133,16 @@ void WebTabs::HandBackFrom(Page& page, const QUrl& url) {
     emit handedBack(back, page.view->mapToGlobal(QPoint(back.x, back.y)));
 }
 
+std::string WebTabs::Drop(const std::string& name) {
+    const auto it = pages_.find(name);
+    if (it == pages_.end())
+        return {};
+    std::string url = it->second->view ? it->second->view->url().toString().toStdString() : "";
+    delete it->second->view.data();
+    pages_.erase(it);
+    return url;
+}
+
 QWebEngineView* WebTabs::View(const std::string& name) const {
     const auto it = pages_.find(name);
     return it == pages_.end() ? nullptr : it->second->view.data();

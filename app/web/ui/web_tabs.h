@@ -37,6 +37,8 @@ public:
     // The tab strip selected `tab` (or none).
     void Selected(const TTab* tab);
 
+    // The tab's browser goes (the tab became a window); its address is handed back.
+    std::string Drop(const std::string& name);
     // The browser of a tab (null until the tab was first shown).
     QWebEngineView* View(const std::string& name) const;
     WebPageBridge* Bridge(const std::string& name) const;

@@ -5,6 +5,7 @@
 #include "web/headline_script.h"
 #include "web/session_origins.h"
 #include "web/ui/web_page_bridge.h"
+#include "web/ui/form_web.h"
 #include "web/ui/web_tabs.h"
 #include "base/cp1252.h"
 
@@ -12,6 +13,7 @@
 #include "qtext/cp1252_qstring.h"
 
 #include <QMenu>
+#include <QWebEngineView>
 #include <cstdio>
 
 namespace velq {
@@ -21,6 +23,7 @@ WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
       tabs_(new WebTabs(main_.Strip(), *context_, this)) {
     connect(tabs_, &WebTabs::pageMade, this, [this](WebPageBridge* bridge) { AddNewsPage(bridge); });
     connect(tabs_, &WebTabs::handedBack, this, &WebWorkspace::HandedBack);
+    connect(&main_.Strip(), &TabStrip::contextMenuRequested, this, &WebWorkspace::ShowWebMenu);
     // Codes pages subscribed through `external`: the next cycle of the active set sends the
     // difference (one cycle, not a full re-send per message).
     main_.AddCodeSource(CodeInterest::Watched, [this](std::vector<std::string>& codes) {
@@ -33,9 +36,88 @@ WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
 }
 
 WebWorkspace::~WebWorkspace() {
+    closing_ = true;
+    for (const QPointer<TFormWeb>& w : windows_)
+        if (w) {
+            w->SetClosing();
+            delete w.data();
+        }
     if (setup_.quotes)
         setup_.quotes->Remove(this);
     delete tabs_; // its browsers before the context's profile
+}
+
+std::vector<TFormWeb*> WebWorkspace::Windows() const {
+    std::vector<TFormWeb*> out;
+    for (const QPointer<TFormWeb>& w : windows_)
+        if (w)
+            out.push_back(w.data());
+    return out;
+}
+
+TFormWeb* WebWorkspace::ApriFinestraWeb(const std::string& name, const std::string& home,
+                                        int client_height, int client_width, bool become_tab,
+                                        const std::string& url) {
+    auto* w = new TFormWeb(*context_, name, home, become_tab, main_.Window());
+    if (client_height >= 0 && client_width >= 0)
+        w->resize(client_width, client_height);
+    connect(w, &TFormWeb::backToTab, this, [this](const std::string& n, const std::string& h) {
+        if (!closing_)
+            tabs_->AddMissing({{n, h}});
+    });
+    windows_.emplace_back(w);
+    // The tab of that name has become this window.
+    TabStrip& strip = main_.Strip();
+    if (const int index = strip.Find(name, TTabKind::ttWeb); index >= 0) {
+        tabs_->Drop(name);
+        strip.Remove(index);
+    }
+    w->Navigate(url);
+    w->show();
+    main_.ResetActiveSet(true);
+    return w;
+}
+
+TFormWeb* WebWorkspace::SganciaPagina() {
+    const TTab* tab = main_.Strip().CurrentTab();
+    if (!tab || tab->Kind != TTabKind::ttWeb)
+        return nullptr;
+    const std::string name = tab->Name, home = tab->Url;
+    std::string url = home;
+    if (QWebEngineView* view = tabs_->View(name); view && !view->url().isEmpty())
+        url = view->url().toString().toStdString();
+    const QSize size = main_.Window()->size();
+    return ApriFinestraWeb(name, home, size.height(), size.width(), true, url);
+}
+
+void WebWorkspace::ShowWebMenu(const QPoint& at) {
+    const TTab* tab = main_.Strip().CurrentTab();
+    if (!tab || tab->Kind != TTabKind::ttWeb || main_.Locked())
+        return;
+    auto* menu = new QMenu(main_.Window());
+    menu->setObjectName(QStringLiteral("MenuWeb"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* reload = menu->addAction(QStringLiteral("&Aggiorna"), this, [this] {
+        if (const TTab* t = main_.Strip().CurrentTab())
+            if (QWebEngineView* view = tabs_->View(t->Name))
+                view->reload();
+    });
+    reload->setObjectName(QStringLiteral("ActionAggiornaPagina"));
+    // Shown when the profile lets pages go to windows of their own ("_Detach" not 0).
+    const long long detach = main_.Session().Params().Number("_Detach", 0);
+    QAction* detach_action =
+        menu->addAction(QStringLiteral("&Sgancia questa pagina"), this, [this] { SganciaPagina(); });
+    detach_action->setObjectName(QStringLiteral("ActionSganciaPaginaWeb"));
+    detach_action->setVisible(detach != 0);
+    menu->popup(at);
+}
+
+void WebWorkspace::CloseForExit() {
+    closing_ = true;
+    for (TFormWeb* w : Windows()) {
+        w->SetClosing();
+        w->close();
+    }
 }
 
 void WebWorkspace::HandedBack(const HandBack& back, const QPoint& at) {

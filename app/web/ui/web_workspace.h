@@ -15,6 +15,7 @@
 namespace velq {
 
 class WebPageBridge;
+class TFormWeb;
 class WebTabs;
 
 class WebWorkspace final : public QObject, public Workspace, private QuoteSink {
@@ -41,18 +42,30 @@ public:
     // A page that shows news ("ifr1-allnews"): it gets every headline.
     void AddNewsPage(WebPageBridge* bridge);
 
+    // A page in a window of its own; a web tab of that name becomes the window. Negative sizes
+    // keep the window's own.
+    TFormWeb* ApriFinestraWeb(const std::string& name, const std::string& home, int client_height,
+                              int client_width, bool become_tab, const std::string& url);
+    // "&Sgancia questa pagina" on the current web tab.
+    TFormWeb* SganciaPagina();
+    std::vector<TFormWeb*> Windows() const;
+
     void SessionStateChanged(bool online) override;
+    void CloseForExit() override;
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
 
 private:
     void OnRecord(const QuoteRecord& record) override;
     void HandedBack(const HandBack& back, const QPoint& at);
+    void ShowWebMenu(const QPoint& at);
 
     MainWindowPort& main_;
     Setup setup_;
     WebContext* context_;
     WebTabs* tabs_;
     std::vector<QPointer<WebPageBridge>> news_pages_;
+    std::vector<QPointer<TFormWeb>> windows_;
+    bool closing_ = false;
 };
 
 } // namespace velq
