@@ -30,6 +30,11 @@ WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
         for (WebPageBridge* bridge : tabs_->Bridges())
             for (const std::string& code : bridge->External().Codes().Codes())
                 codes.push_back(code);
+        // Web windows, unless minimized.
+        for (TFormWeb* w : Windows())
+            if (!w->isMinimized())
+                for (const std::string& code : w->Bridge().External().Codes().Codes())
+                    codes.push_back(code);
     });
     if (setup_.quotes)
         setup_.quotes->Add(this);
@@ -66,6 +71,7 @@ TFormWeb* WebWorkspace::ApriFinestraWeb(const std::string& name, const std::stri
             tabs_->AddMissing({{n, h}});
     });
     windows_.emplace_back(w);
+    AddNewsPage(&w->Bridge());
     // The tab of that name has become this window.
     TabStrip& strip = main_.Strip();
     if (const int index = strip.Find(name, TTabKind::ttWeb); index >= 0) {
@@ -147,7 +153,10 @@ void WebWorkspace::OnRecord(const QuoteRecord& record) {
     if (!record.closes || record.raw_text.empty())
         return;
     std::string text;
-    for (WebPageBridge* bridge : tabs_->Bridges()) {
+    std::vector<WebPageBridge*> bridges = tabs_->Bridges();
+    for (TFormWeb* w : Windows())
+        bridges.push_back(&w->Bridge());
+    for (WebPageBridge* bridge : bridges) {
         if (!bridge->External().IsOpen() || !bridge->External().Codes().Contains(record.code))
             continue;
         if (text.empty())
