@@ -29,6 +29,9 @@ struct FaultSettings {
     // FILE-ERROR (error), or uploads accepted and not kept (drop).
     enum class Objects { Ok, Silent, Late, Error, Drop } objects = Objects::Ok;
     int objects_late_ms = 0;
+    // The web role: pages answered this much later; the page at this path answers 500.
+    int web_delay_ms = 0;
+    std::string web_fail;
 };
 
 // Applies "name" or "name=value" (e.g. "silence", "silence=0", "split-writes=1",

@@ -6,21 +6,32 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTimer>
 
 namespace velq::sim {
 
-WebServer::WebServer(QObject* parent) : QObject(parent), server_(std::make_unique<QHttpServer>()) {
+WebServer::WebServer(const FaultSettings* faults, QObject* parent)
+    : QObject(parent), faults_(faults), server_(std::make_unique<QHttpServer>()) {
     // No routes: every request goes through the one handler, which looks the path up.
     server_->setMissingHandler([this](const QHttpServerRequest& request,
                                       QHttpServerResponder&& responder) {
         const std::string path = request.url().path().toStdString();
         ++requests_[path];
+        auto answer = std::make_shared<QHttpServerResponder>(std::move(responder));
+        const bool fail = faults_ && !faults_->web_fail.empty() && faults_->web_fail == path;
         const auto page = WebPage(path);
-        if (!page) {
-            responder.write(QHttpServerResponder::StatusCode::NotFound);
-            return;
-        }
-        responder.write(QByteArray::fromStdString(*page), "text/html; charset=utf-8");
+        const auto reply = [answer, fail, page] {
+            if (fail)
+                answer->write(QHttpServerResponder::StatusCode::InternalServerError);
+            else if (!page)
+                answer->write(QHttpServerResponder::StatusCode::NotFound);
+            else
+                answer->write(QByteArray::fromStdString(*page), "text/html; charset=utf-8");
+        };
+        if (faults_ && faults_->web_delay_ms > 0)
+            QTimer::singleShot(faults_->web_delay_ms, this, reply);
+        else
+            reply();
     });
 }
 
