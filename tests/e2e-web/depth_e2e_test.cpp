@@ -98,8 +98,14 @@ TEST(DepthEndToEnd, LiveBookReachesTheDepthPage) {
         },
         30000));
     EXPECT_GT(w.Page().AskColumnTotal() + w.Page().BidColumnTotal(), 0);
-    EXPECT_EQ(Eval(w, "document.getElementById('gauge_bid').style.width"),
-              QString::fromStdString(w.Page().GaugeBid()));
+    // The page follows the window within a frame (the book keeps moving meanwhile).
+    EXPECT_TRUE(SpinUntil(
+        [&] {
+            const std::string expected = w.Page().GaugeBid();
+            return Eval(w, "document.getElementById('gauge_bid').style.width").toStdString() ==
+                   expected;
+        },
+        10000));
     EXPECT_EQ(Eval(w, "document.getElementById('CO_CODICE').textContent"), "ALCOF");
     // Trades reach the list.
     EXPECT_TRUE(SpinUntil(
