@@ -25,7 +25,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 mkdir -p "$tmp/sim" "$tmp/client"
 
-"$bin/velqsim" --access-port 0 --data-port 0 --data-dir "$tmp/sim" >"$tmp/sim.out" 2>"$tmp/sim.err" &
+"$bin/velqsim" --access-port 0 --data-port 0 --web-port 0 --data-dir "$tmp/sim" >"$tmp/sim.out" 2>"$tmp/sim.err" &
 sim_pid=$!
 access=
 for _ in $(seq 1 100); do
@@ -40,6 +40,11 @@ if [[ -z $access ]]; then
   exit 1
 fi
 echo "run-demo: velqsim on 127.0.0.1:$access, data in $tmp"
+# The embedded browser's sandbox cannot run as root: without it pages still run in their own
+# processes, which is what a root session gets.
+if [[ $(id -u) == 0 ]]; then
+  export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
+fi
 
 # A settings folder of its own: the demo never touches the user's data folder or keyring.
 cat >"$tmp/client/velqapp.ini" <<INI

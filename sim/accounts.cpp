@@ -26,7 +26,14 @@ std::vector<std::pair<std::string, std::string>> DefaultParams() {
     return {{"_AppName", "Velquote"}, {"_Pull", "0"},       {"_ASL", "100"},
             {"_Book", "1"},           {"_DetachPush", "1"}, {"_LL", "1000"},
             {"_ITL", "5000"},         {"_QZSId", "VLQSIM"}, {"_Channels", "NEWS"},
-            {"_MultiChart", "1"}};
+            {"_MultiChart", "1"},
+            // Pages of the web role; "{web}" names its base and the entries go only when
+            // velqsim serves pages.
+            {"_UrlProfonditaGenerica", "{web}/Persist/book/profondita.html"},
+            {"_TrustedWebZones", "*.velquote.invalid"},
+            {"_Detach", "1"},
+            {"Notizie", "{web}/news/index.html"},
+            {"Quotazioni", "{web}/live/index.html?codes=11_ALCOF"}};
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "base/name_guard.h"
 #include "calendar.h"
+#include "depth_page_template.h"
 #include "log.h"
 #include "sim_server.h"
 #include "wire_format.h"
@@ -34,11 +35,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 // Files velqsim serves by name when no file of that name lies in <data dir>/files.
 std::string BuiltInFile(std::string_view name) {
     if (EqualNoCase(name, "profondita.html"))
-        return "<html><head><title>Profondit\xE0 di mercato</title></head><body>\r\n"
-               "<table "
-               "id=\"book\"><tr><th>Q.t\xE0</th><th>Denaro</th><th>Lettera</th><th>Q.t\xE0</th></"
-               "tr>\r\n"
-               "</table></body></html>\r\n";
+        return DepthPageTemplate();
     if (EqualNoCase(name, "abi.txt"))
         return "01000\tBanca Velq Centrale\r\n03001\tBanca Alvera\r\n03002\tCassa di Risparmio di "
                "Montari\r\n"
@@ -79,6 +76,10 @@ void SimServer::HandleDataLine(ClientSession& session, const std::string& line) 
         DataLogin(session, line);
         return;
     }
+    // What clients sent, for "seen" on the control port; the oldest go past a bound.
+    if (seen_lines_.size() >= kSeenLines)
+        seen_lines_.pop_front();
+    seen_lines_.push_back(line.substr(0, 256));
     const ClientCommand cmd = ClassifyCommand(line);
     LogDebug(session.id(),
              std::string("<- ") + CommandName(cmd.kind) + ": " + Printable(line, 120));

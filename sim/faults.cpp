@@ -71,6 +71,10 @@ bool ApplyFault(FaultSettings& faults, std::string_view setting, std::string* er
         ok = count(next.reset_after, 10, 1 << 30);
     } else if (name == "drop-after") {
         ok = count(next.drop_after, 10, 1 << 30);
+    } else if (name == "web-delay") {
+        ok = count(next.web_delay_ms, 2000, 60000);
+    } else if (name == "web-fail") {
+        next.web_fail = std::string(value); // "web-fail=" clears it
     } else if (name == "history-pace") {
         ok = count(next.history_pace_ms, 50, 60000);
     } else if (name == "smtp") {
@@ -149,6 +153,9 @@ std::string DescribeFaults(const FaultSettings& f) {
         s += std::to_string(v);
     };
     add("silence", f.silence);
+    add("web-delay", f.web_delay_ms);
+    if (!f.web_fail.empty())
+        s += (s.empty() ? "" : " ") + std::string("web-fail=") + f.web_fail;
     add("split-writes", f.split_writes);
     add("bad-checksum", f.bad_checksum);
     add("oversize", f.oversize);

@@ -34,6 +34,9 @@ struct FaultSettings {
     // session's later answers wait behind it, as a slow server's would).
     enum class Portfolio { Ok, Refuse, Silent, Late } portfolio = Portfolio::Ok;
     int portfolio_late_ms = 0;
+    // The web role: pages answered this much later; the page at this path answers 500.
+    int web_delay_ms = 0;
+    std::string web_fail;
 };
 
 // Applies "name" or "name=value" (e.g. "silence", "silence=0", "split-writes=1",

@@ -76,6 +76,11 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& out, std::st
             (name == "--access-port" ? o.access_port
              : name == "--data-port" ? o.data_port
                                      : o.control_port) = port;
+        } else if (name == "--web-port") {
+            int port = 0;
+            if (!take() || !ParseValue(value, 0, 65535, port))
+                return fail(name + " needs a port number 0..65535");
+            o.web_port = port;
         } else if (name == "--control-secret") {
             if (!take() || value.empty())
                 return fail("--control-secret needs a text");
@@ -128,6 +133,7 @@ std::string UsageText() {
     return "usage: velqsim [--access-port N] [--data-port N] [--data-dir DIR] [--seed N]\n"
            "               [--rate RECORDS_PER_SEC] [--config FILE] [--fault NAME[=VALUE] ...]\n"
            "               [--lines plain|hash|at|mixed] [--control-port N [--control-secret S]]\n"
+           "               [--web-port N]\n"
            "               [--keepalive-ms N] [--idle-timeout-ms N] [--headline-every S]\n"
            "               [--verbose]\n"
            "Ports default to 0 (any free port); velqsim listens on 127.0.0.1 only and prints\n"

@@ -17,6 +17,7 @@ struct SimOptions {
     int access_port = 0; // 0: any free port
     int data_port = 0;
     int control_port = -1; // -1: no control port
+    int web_port = -1;     // -1: no web role; 0: any free port
     std::string control_secret;
     std::string data_dir; // empty: the per-user data folder
     std::string config;   // empty: built-in account

@@ -108,6 +108,11 @@ bool SimServer::Start(std::string* error) {
         connect(control_server_, &QTcpServer::newConnection, this,
                 [this] { Accept(control_server_, ClientSession::Role::Control); });
     }
+    if (options_.web_port >= 0) {
+        web_ = std::make_unique<WebServer>(&faults_, this);
+        if (!web_->Listen(options_.web_port, error))
+            return false;
+    }
     connect(access_server_, &QTcpServer::newConnection, this,
             [this] { Accept(access_server_, ClientSession::Role::Access); });
     connect(data_server_, &QTcpServer::newConnection, this,
@@ -143,6 +148,8 @@ std::string SimServer::ReadyLine() const {
                        " data=" + std::to_string(data_port());
     if (control_server_)
         line += " control=" + std::to_string(control_port());
+    if (web_)
+        line += " web=" + std::to_string(web_->Port());
     return line;
 }
 
@@ -234,9 +241,15 @@ void SimServer::HandleAccessLine(ClientSession& session, const std::string& line
     tokens_[token] = {account, now + kTokenLifetimeMs};
     std::string params;
     for (const auto& [name, value] : account->params) {
+        std::string text = value;
+        if (const std::size_t at = text.find("{web}"); at != std::string::npos) {
+            if (!web_)
+                continue; // no web role: the page has nowhere to come from
+            text.replace(at, 5, web_->Base());
+        }
         if (!params.empty())
             params.push_back('|');
-        params += name + "=" + value;
+        params += name + "=" + text;
     }
     session.logged_in = true;
     session.account = account;
@@ -420,13 +433,20 @@ void SimServer::HandleControlLine(ClientSession& session, const std::string& lin
         session.SendLine(ControlMails());
     } else if (verb == "portfolio") {
         session.SendLine(ControlPortfolio(arg));
+    } else if (verb == "seen") {
+        // Client lines (after login) that begin with the prefix, since the start.
+        std::size_t n = 0;
+        for (const std::string& seen : seen_lines_)
+            if (seen.compare(0, arg.size(), arg) == 0)
+                ++n;
+        session.SendLine("OK " + std::to_string(n));
     } else if (verb == "objects" || verb == "plant") {
         ObjectControl(session, verb, arg);
     } else if (verb == "help") {
         session.SendLine(
             "OK fault NAME[=VALUE] | faults | rate N | lines MODE | stats | reset | drop | "
             "resend-activeset | trade CODE PRICE [QTY] | headline CODE [TITLE] | mails | "
-            "objects USER | plant USER KIND NAME | portfolio DOMAIN");
+            "objects USER | plant USER KIND NAME | portfolio DOMAIN | seen PREFIX");
     } else {
         session.SendLine("ERR unknown command");
     }

@@ -11,6 +11,7 @@
 #include "price_path.h"
 #include "sql_store.h"
 #include "user_objects.h"
+#include "web_server.h"
 #include "universe.h"
 
 #include <QElapsedTimer>
@@ -104,6 +105,9 @@ private:
     Universe universe_;
     PricePath path_;
     std::unique_ptr<Market> market_;
+    std::unique_ptr<WebServer> web_; // the web role, when asked for
+    static constexpr std::size_t kSeenLines = 20000;
+    std::deque<std::string> seen_lines_; // client lines, for the control command "seen"
     std::unique_ptr<SqlStore> store_;
     std::unique_ptr<UserObjects> objects_;
     std::unique_ptr<PortfolioStore> portfolio_;

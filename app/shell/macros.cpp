@@ -38,10 +38,15 @@ std::string TickerOptionsText(const TickerOptions& o) {
 // One pass over the text: a replacement is never read again for macros, so a user id such as
 // "$(DIGEST)" stays itself. What comes from the user or the service is percent-encoded; the
 // folders and the fixed texts go in as they are.
-std::string ExpandMacros(std::string_view text, const MacroContext& c) {
+std::string ExpandMacros(std::string_view text, const MacroContext& c, bool secrets) {
     if (text.find("$(") == std::string_view::npos)
         return std::string(text);
-    const auto replacement = [&c](std::string_view name, std::string& out) {
+    const auto replacement = [&c, secrets](std::string_view name, std::string& out) {
+        if (!secrets &&
+            (name == "QZSID" || name == "DIGEST" || name == "USERID" || name == "ENCRYPTEDUSER")) {
+            out.clear();
+            return true;
+        }
         if (name == "PROGDIR")
             out = Slashes(c.prog_dir);
         else if (name == "WORKDIR")

@@ -31,6 +31,9 @@ struct MacroContext {
 
 // Each macro is replaced case-sensitively at every occurrence; unknown ones stay.
 // $(WEB_DATA_SERVER_ADDRESS), $(COMMAND_NAME) and $(REQUESTPARAMS) are left for the caller.
-std::string ExpandMacros(std::string_view text, const MacroContext& context);
+// With `secrets` false the macros that identify the user or the session ($(QZSID),
+// $(DIGEST), $(USERID), $(ENCRYPTEDUSER)) become empty: addresses for pages of origins that
+// are not the service's.
+std::string ExpandMacros(std::string_view text, const MacroContext& context, bool secrets = true);
 
 } // namespace velq

@@ -20,6 +20,8 @@ int ActiveSetDriver::AggiornaActiveSet(bool full, bool push) {
         in.visible_codes = visible_();
     if (watched_)
         in.watched_codes = watched_();
+    if (depth_)
+        in.depth_codes = depth_();
     const ActiveSetCycle cycle = BuildActiveSet(in, state_);
     for (const std::string& line : cycle.lines)
         port_.SendLine(line);

@@ -24,6 +24,8 @@ public:
     void SetVisibleSource(CodeSource source) { visible_ = std::move(source); }
     // Codes other consumers watch (alerts, charts, portfolio, ...).
     void SetWatchedSource(CodeSource source) { watched_ = std::move(source); }
+    // Codes of the active market-depth windows (subscribed with their book).
+    void SetDepthSource(CodeSource source) { depth_ = std::move(source); }
     void SetPullMode(bool pull) { pull_mode_ = pull; }
     // False while the application is minimized.
     void SetViewsVisible(bool visible) { views_visible_ = visible; }
@@ -45,6 +47,7 @@ private:
     TableServicePort& port_;
     CodeSource visible_;
     CodeSource watched_;
+    CodeSource depth_;
     bool pull_mode_ = false;
     bool views_visible_ = true;
     ActiveSetState state_;

@@ -4,6 +4,7 @@
 #include "shell/command_line.h"
 #include "shell/single_instance.h"
 #include "shell/ui/form_velquote.h"
+#include "web/ui/web_setup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    velq::PrepareWebEngine(); // the "vlq" scheme and shared GL contexts: before the application
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quovera"));
 

@@ -50,6 +50,8 @@ public:
                 data_port_ = part.mid(5).toInt();
             else if (part.startsWith("control="))
                 control_port_ = part.mid(8).toInt();
+            else if (part.startsWith("web="))
+                web_port_ = part.mid(4).toInt();
         }
     }
     ~VelqsimProcess() {
@@ -62,6 +64,8 @@ public:
     bool Ready() const { return access_port_ > 0 && data_port_ > 0; }
     int AccessPort() const { return access_port_; }
     int DataPort() const { return data_port_; }
+    // Started with "--web-port 0": the port of its web role (0 without one).
+    int WebPort() const { return web_port_; }
     // Started with "--control-port 0": one command on the control port, its answer line.
     QByteArray Control(const QByteArray& command) {
         QTcpSocket socket;
@@ -82,7 +86,7 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     QByteArray out_;
-    int access_port_ = 0, data_port_ = 0, control_port_ = 0;
+    int access_port_ = 0, data_port_ = 0, control_port_ = 0, web_port_ = 0;
 };
 
 } // namespace velq::testing

@@ -61,6 +61,11 @@ TEST(Macros, KnownReplacedEverywhereUnknownKept) {
     EXPECT_EQ(ExpandMacros("u=$(USERID)&d=$(DOMAIN)&p=$(PRIVPROF)&$(DIGEST)$(", c),
               "u=mario%20rossi%26x%3D%24%28DIGEST%29&d=V%2FL&p=%2B%2B8%3D&D$(");
     EXPECT_EQ(ExpandMacros("$($(LANG))", c), "$(IT)");
+    // For a page that is not the service's: the user and the session stay out of the address.
+    EXPECT_EQ(ExpandMacros("https://x/?e=$(QZSID)&u=$(USERID)&k=$(ENCRYPTEDUSER)&g=$(DIGEST)"
+                           "&l=$(LANG)",
+                           c, false),
+              "https://x/?e=&u=&k=&g=&l=IT");
     EXPECT_EQ(TickerOptionsText({}), "ticker_theme=light&ticker_name=0&ticker_time=0&"
                                      "ticker_row1=ftsemib&ticker_row2=itallshare&ticker_logo=1");
 }

@@ -136,6 +136,7 @@ TEST(RequestParsers, HistorySortFindAndSql) {
 }
 
 TEST(Faults, NamesValuesAndClear) {
+    SimOptions web_options;
     FaultSettings f;
     std::string why;
     EXPECT_TRUE(ApplyFault(f, "silence", &why));
@@ -150,9 +151,18 @@ TEST(Faults, NamesValuesAndClear) {
     EXPECT_FALSE(ApplyFault(f, "refuse=everything", &why));
     EXPECT_FALSE(ApplyFault(f, "melt", &why));
     EXPECT_EQ(f.delay_ms, 250); // unchanged by the failures
+    // The web role's knobs.
+    EXPECT_TRUE(ApplyFault(f, "web-delay", &why));
+    EXPECT_EQ(f.web_delay_ms, 2000);
+    EXPECT_FALSE(ApplyFault(f, "web-delay=60001", &why));
+    EXPECT_TRUE(ApplyFault(f, "web-fail=/news/index.html", &why));
+    EXPECT_NE(DescribeFaults(f).find("web-fail=/news/index.html"), std::string::npos);
     EXPECT_TRUE(ApplyFault(f, "clear", &why));
     EXPECT_FALSE(f.silence);
     EXPECT_EQ(f.split_writes, 0);
+    EXPECT_TRUE(f.web_fail.empty());
+    EXPECT_TRUE(ParseOptions({"--web-port", "0"}, web_options, &why)) << why;
+    EXPECT_EQ(web_options.web_port, 0);
 }
 
 TEST(Options, ParsesTheContractLine) {

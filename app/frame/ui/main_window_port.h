@@ -29,8 +29,9 @@ class TabStrip;
 enum class MenuSlot { File, Tabella, Grafici };
 
 // Why a subsystem wants a code pushed: it is on screen in a grid, or something else watches it
-// (charts, alerts, portfolio, ...). Both join the active set.
-enum class CodeInterest { Visible, Watched };
+// (charts, alerts, portfolio, ...), or a market-depth window shows its book ("code!"). All join
+// the active set.
+enum class CodeInterest { Visible, Watched, Depth };
 
 class Workspace {
 public:

@@ -1,5 +1,8 @@
 #include "shell/ui/form_velquote.h"
 
+#include "depth/ui/depth_workspace.h"
+#include "web/ui/web_workspace.h"
+
 #include "base/ascii.h"
 #include "base/cp1252.h"
 #include "base/numbers.h"
@@ -100,6 +103,7 @@ TFormVelquote::TFormVelquote(Options options, QWidget* parent)
     };
     active_set_->SetVisibleSource([this, gather] { return gather(visible_sources_); });
     active_set_->SetWatchedSource([this, gather] { return gather(watched_sources_); });
+    active_set_->SetDepthSource([this, gather] { return gather(depth_sources_); });
     credentials_ = std::make_unique<CredentialStore>(
         f.work_dir + "/credentials", settings_.scramble_key, options_.use_keyring, this);
 
@@ -137,6 +141,8 @@ TFormVelquote::~TFormVelquote() {
     workspaces_.clear();
     search_.reset(); // it adds to the tables
     portfolio_.reset();
+    depth_.reset(); // its windows use the page layer's profile and the tables' rows
+    web_.reset();
     alerts_.reset();
     scenarios_.reset(); // its window kinds refer to the charts and the tables
     charts_.reset();
@@ -311,6 +317,7 @@ void TFormVelquote::BuildWorkspaces() {
             return charts_->OpenChart(code, description);
         }));
     scenarios_->AdoptKind(std::make_unique<PushFormKind>(*tables_));
+    BuildWebWorkspaces();
     // First, so that "default" is saved at close before the others close their windows.
     workspaces_.insert(workspaces_.begin(), scenarios_.get());
 }
@@ -360,7 +367,9 @@ QAction* TFormVelquote::CommandAction(Command command) const {
 }
 
 void TFormVelquote::AddCodeSource(CodeInterest interest, CodeSource source) {
-    (interest == CodeInterest::Visible ? visible_sources_ : watched_sources_)
+    (interest == CodeInterest::Visible   ? visible_sources_
+     : interest == CodeInterest::Watched ? watched_sources_
+                                         : depth_sources_)
         .push_back(std::move(source));
 }
 

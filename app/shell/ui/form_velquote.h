@@ -43,6 +43,8 @@ namespace velq {
 
 class MarqueeStrip;
 class SearchWorkspace;
+class DepthWorkspace;
+class WebWorkspace;
 class SplashWindow;
 class TableGridView;
 class TFormPush;
@@ -84,6 +86,8 @@ public:
 
     // The subsystems' workspaces.
     TableWorkspace& TableSide() { return *tables_; }
+    DepthWorkspace& DepthSide() { return *depth_; }
+    WebWorkspace& WebSide() { return *web_; }
     ScenarioWorkspace& ScenarioSide() { return *scenarios_; }
     const std::vector<TTab>& Tabs() const { return tab_strip_->Tabs(); }
     int CurrentTabIndex() const { return tab_strip_->Current(); }
@@ -180,6 +184,8 @@ private:
 
     void BuildFrame();
     void BuildWorkspaces();
+    // The page layer and the market-depth windows (form_velquote_web.cpp).
+    void BuildWebWorkspaces();
     void AddWorkspace(Workspace* workspace) { workspaces_.push_back(workspace); }
 
     Options options_;
@@ -211,7 +217,7 @@ private:
     std::array<QMenu*, 3> menus_{};
     TabStrip* tab_strip_ = nullptr;
     std::array<QAction*, static_cast<std::size_t>(Command::Count)> commands_{};
-    std::vector<CodeSource> visible_sources_, watched_sources_;
+    std::vector<CodeSource> visible_sources_, watched_sources_, depth_sources_;
     std::vector<Workspace*> workspaces_; // in creation order
     bool banner_instrument_ = false;
     bool enabling_commands_ = false;
@@ -235,6 +241,8 @@ private:
     std::unique_ptr<PortfolioWorkspace> portfolio_;
     std::unique_ptr<ScenarioWorkspace> scenarios_;
     std::unique_ptr<SearchWorkspace> search_;
+    std::unique_ptr<WebWorkspace> web_;
+    std::unique_ptr<DepthWorkspace> depth_;
 };
 
 } // namespace velq

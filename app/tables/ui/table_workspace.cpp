@@ -299,6 +299,9 @@ void TableWorkspace::CollectCommandFacts(CommandFacts& f) const {
 void TableWorkspace::ShowTableMenu(const QPoint& global_pos) {
     if (!table_store_ || !table_menu_)
         return;
+    // Web tabs have their own menu (the page layer's).
+    if (const TTab* tab = main_.Strip().CurrentTab(); tab && tab->Kind == TTabKind::ttWeb)
+        return;
     main_.UpdateCommands();
     if (!table_menu_->menuAction()->isEnabled())
         return; // locked
