@@ -2,7 +2,7 @@
 // (its listed origins follow the session), and the depth windows over the main grid's rows.
 #include "depth/ui/depth_workspace.h"
 #include "shell/ui/form_velquote.h"
-#include "tables/table_controller.h"
+#include "tables/ui/table_workspace.h"
 #include "web/ui/web_workspace.h"
 
 namespace velq {
@@ -20,18 +20,15 @@ void TFormVelquote::BuildWebWorkspaces() {
     };
     web.user_zones = ini_.ReadString("Main", "TrustedWebZones", "");
     web.quotes = &main_handler_->Quotes().Sinks();
-    // AggiungiTitoliDaLista: the target tab is shown first, then the pairs join it (a code it
-    // holds already keeps its row).
+    // "Aggiungi a tabella...": the table tabs, then the detached windows; the table workspace
+    // adds (tab shown first, managed tables refused, a full cycle of the active set).
+    web.destinations = [this] { return tables_->DestinationNames(); };
     web.add_to_table = [this](const std::string& table,
                               const std::vector<std::pair<std::string, std::string>>& list) {
-        tables_->ShowTable(table);
-        TableController* target = tables_->Tables();
-        if (!target || target->TableName() != table)
-            return;
         std::vector<InstrumentEntry> entries;
         for (const auto& [code, description] : list)
             entries.push_back({code, description});
-        target->AddInstruments(entries);
+        tables_->AggiungiTitoliDaLista(table, entries);
     };
     web.open_chart = [this](const std::string& code, const std::string& description) {
         charts_->OpenChart(code, description);

@@ -131,17 +131,15 @@ void WebWorkspace::HandedBack(const HandBack& back, const QPoint& at) {
         std::vector<std::pair<std::string, std::string>> list;
         for (const InstrumentRef& r : back.add_list)
             list.emplace_back(r.code, r.description);
-        // "Aggiungi a tabella...": one item per table tab; never modal.
+        // "Aggiungi a tabella...": one item per table tab and detached table; never modal.
         auto* menu = new QMenu(QStringLiteral("Aggiungi a tabella..."), main_.Window());
         menu->setObjectName(QStringLiteral("MenuAggiungiATabella"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (const TTab& tab : main_.Strip().Tabs()) {
-            if (tab.Kind != TTabKind::ttPush)
-                continue;
-            const std::string name = tab.Name;
+        const std::vector<std::string> names =
+            setup_.destinations ? setup_.destinations() : std::vector<std::string>();
+        for (const std::string& name : names)
             menu->addAction(FromCp(name), this,
                             [this, name, list] { setup_.add_to_table(name, list); });
-        }
         menu->setEnabled(!menu->actions().isEmpty());
         menu->popup(at);
     }

@@ -26,7 +26,9 @@ public:
         std::function<std::string()> web_data_server;
         std::string user_zones; // the user's own "|"-separated trusted zones
         QuoteSinkList* quotes = nullptr; // records for the pages that subscribed them
-        // AggiungiTitoliDaLista on the table tab `table` (code, cp1252 description pairs).
+        // Tables that take instruments: the table tabs in order, then the detached windows'.
+        std::function<std::vector<std::string>()> destinations;
+        // AggiungiTitoliDaLista on the table named `table` (code, cp1252 description pairs).
         std::function<void(const std::string& table,
                             const std::vector<std::pair<std::string, std::string>>& list)>
             add_to_table;
