@@ -1,10 +1,9 @@
 // velq-search: the service's market tree, a node's list or a criterion's list on the command
 // line, through the same session and search core as the program (see SearchUsage).
-#include "credential_resolver.h"
 #include "search_client.h"
 #include "search_options.h"
+#include "run_client.h"
 #include "session_setup.h"
-#include "stop_signals.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -55,32 +54,5 @@ int main(int argc, char* argv[]) {
     }
     SearchSetup setup{env.setup, options};
 
-    std::unique_ptr<SearchClient> client;
-    cli::StopSignals stop_signals;
-    if (!stop_signals.Open([&] {
-            if (client)
-                client->Stop(kExitInterrupted);
-            else
-                QCoreApplication::exit(kExitInterrupted);
-        })) {
-        Fail("cannot set up signal handling");
-        return 1;
-    }
-
-    cli::CredentialResolver credentials(options, env.folders, env.settings, env.ini);
-    credentials.Resolve([&](std::optional<Credentials> c) {
-        if (!c || c->user_id.empty()) {
-            Fail("no user and password: give --user, or log in once with the program");
-            QCoreApplication::exit(1);
-            return;
-        }
-        setup.session.config.user_id = c->user_id;
-        setup.session.config.password = c->password;
-        stop_signals.Catch();
-        client = std::make_unique<SearchClient>(std::move(setup));
-        client->Start();
-    });
-    const int code = QCoreApplication::exec();
-    client.reset();
-    return code;
+    return cli::RunClient<SearchClient>(options, env, std::move(setup), kExitInterrupted, Fail);
 }

@@ -1,8 +1,7 @@
 // velq-tail: live quotes of a few instruments on the command line, through the same session
 // core as the program (see TailUsage for what it does and how it is called).
-#include "credential_resolver.h"
+#include "run_client.h"
 #include "session_setup.h"
-#include "stop_signals.h"
 #include "tail_client.h"
 #include "tail_options.h"
 
@@ -80,32 +79,5 @@ int main(int argc, char* argv[]) {
         setup.thousands = options.separators.size() > 1 ? options.separators[1] : '\0';
     }
 
-    std::unique_ptr<TailClient> client;
-    cli::StopSignals stop_signals;
-    if (!stop_signals.Open([&] {
-            if (client)
-                client->Stop(0);
-            else
-                QCoreApplication::exit(0);
-        })) {
-        Fail("cannot set up signal handling");
-        return 1;
-    }
-
-    cli::CredentialResolver credentials(options, env.folders, env.settings, env.ini);
-    credentials.Resolve([&](std::optional<Credentials> c) {
-        if (!c || c->user_id.empty()) {
-            Fail("no user and password: give --user, or log in once with the program");
-            QCoreApplication::exit(1);
-            return;
-        }
-        setup.session.config.user_id = c->user_id;
-        setup.session.config.password = c->password;
-        stop_signals.Catch();
-        client = std::make_unique<TailClient>(std::move(setup));
-        client->Start();
-    });
-    const int code = QCoreApplication::exec();
-    client.reset();
-    return code;
+    return cli::RunClient<TailClient>(options, env, std::move(setup), 0, Fail);
 }
