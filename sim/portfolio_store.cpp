@@ -1,43 +1,11 @@
 #include "portfolio_store.h"
 
 #include "base/crc.h"
+#include "sqlite_statement.h"
 
 #include <sqlite3.h>
 
 namespace velq::sim {
-
-namespace {
-
-struct Statement {
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement& Bind(const std::string& text) {
-        sqlite3_bind_text(stmt, ++at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& Bind(double v) {
-        sqlite3_bind_double(stmt, ++at, v);
-        return *this;
-    }
-    Statement& Bind(std::int64_t v) {
-        sqlite3_bind_int64(stmt, ++at, v);
-        return *this;
-    }
-    bool Row() { return stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW; }
-    bool Done() { return stmt != nullptr && sqlite3_step(stmt) == SQLITE_DONE; }
-    std::string Text(int i) const {
-        const auto* p = sqlite3_column_text(stmt, i);
-        return p ? std::string(reinterpret_cast<const char*>(p),
-                               static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))
-                 : std::string();
-    }
-    double Real(int i) const { return sqlite3_column_double(stmt, i); }
-    std::int64_t Int(int i) const { return sqlite3_column_int64(stmt, i); }
-    sqlite3_stmt* stmt = nullptr;
-    int at = 0;
-};
-
-} // namespace
 
 PortfolioStore::~PortfolioStore() {
     if (db_ != nullptr)
@@ -68,7 +36,7 @@ bool PortfolioStore::Open(const std::filesystem::path& file, std::string* error)
 
 std::vector<PortfolioAccount> PortfolioStore::Accounts(const std::string& domain) {
     std::vector<PortfolioAccount> out;
-    Statement s(db_, "select name, commission from accounts where domain=? order by name");
+    SqliteStatement s(db_, "select name, commission from accounts where domain=? order by name");
     s.Bind(domain);
     while (s.Row())
         out.push_back({s.Text(0), s.Real(1)});
@@ -77,8 +45,9 @@ std::vector<PortfolioAccount> PortfolioStore::Accounts(const std::string& domain
 
 std::vector<PortfolioMovement> PortfolioStore::Movements(const std::string& domain) {
     std::vector<PortfolioMovement> out;
-    Statement s(db_, "select number, id, date, type, code, price, quantity, description, account, "
-                     "commission from movements where domain=? order by account, date, number");
+    SqliteStatement s(db_,
+                      "select number, id, date, type, code, price, quantity, description, account, "
+                      "commission from movements where domain=? order by account, date, number");
     s.Bind(domain);
     while (s.Row()) {
         PortfolioMovement m;
@@ -101,7 +70,8 @@ std::vector<PortfolioMovement> PortfolioStore::Movements(const std::string& doma
 std::optional<std::string> PortfolioStore::AddAccount(const std::string& domain,
                                                       const PortfolioAccount& a) {
     // Names are kept upper-cased, so the key compares them without regard to case.
-    Statement s(db_, "insert or ignore into accounts(domain, name, commission) values(?,?,?)");
+    SqliteStatement s(db_,
+                      "insert or ignore into accounts(domain, name, commission) values(?,?,?)");
     s.Bind(domain).Bind(a.name).Bind(a.commission);
     if (!s.Done())
         return std::string("archivio non disponibile");
@@ -114,13 +84,13 @@ std::optional<std::string> PortfolioStore::DeleteAccount(const std::string& doma
                                                          const std::string& name) {
     if (!Exec("begin immediate"))
         return std::string("archivio non disponibile");
-    Statement a(db_, "delete from accounts where domain=? and name=?");
+    SqliteStatement a(db_, "delete from accounts where domain=? and name=?");
     a.Bind(domain).Bind(name);
     if (!a.Done() || sqlite3_changes(db_) == 0) {
         Exec("rollback");
         return "il conto \"" + name + "\" non esiste";
     }
-    Statement m(db_, "delete from movements where domain=? and account=?");
+    SqliteStatement m(db_, "delete from movements where domain=? and account=?");
     m.Bind(domain).Bind(name);
     if (!m.Done() || !Exec("commit")) {
         Exec("rollback");
@@ -131,16 +101,25 @@ std::optional<std::string> PortfolioStore::DeleteAccount(const std::string& doma
 
 std::optional<std::string> PortfolioStore::AddMovement(const std::string& domain,
                                                        const PortfolioMovement& m) {
-    Statement has(db_, "select 1 from accounts where domain=? and name=?");
+    SqliteStatement has(db_, "select 1 from accounts where domain=? and name=?");
     has.Bind(domain).Bind(m.account);
     if (!has.Row())
         return "il conto \"" + m.account + "\" non esiste";
-    Statement s(db_, "insert or ignore into movements(domain, account, number, id, date, type, "
-                     "code, price, quantity, description, commission) "
-                     "values(?,?,?,?,?,?,?,?,?,?,?)");
-    s.Bind(domain).Bind(m.account).Bind(m.number).Bind(m.id).Bind(m.date)
-        .Bind(std::string(1, m.type)).Bind(m.code).Bind(m.price).Bind(m.quantity)
-        .Bind(m.description).Bind(m.commission);
+    SqliteStatement s(db_,
+                      "insert or ignore into movements(domain, account, number, id, date, type, "
+                      "code, price, quantity, description, commission) "
+                      "values(?,?,?,?,?,?,?,?,?,?,?)");
+    s.Bind(domain)
+        .Bind(m.account)
+        .Bind(m.number)
+        .Bind(m.id)
+        .Bind(m.date)
+        .Bind(std::string(1, m.type))
+        .Bind(m.code)
+        .Bind(m.price)
+        .Bind(m.quantity)
+        .Bind(m.description)
+        .Bind(m.commission);
     if (!s.Done())
         return std::string("archivio non disponibile");
     if (sqlite3_changes(db_) == 0)
@@ -151,7 +130,7 @@ std::optional<std::string> PortfolioStore::AddMovement(const std::string& domain
 std::optional<std::string> PortfolioStore::DeleteMovement(const std::string& domain,
                                                           const std::string& account,
                                                           std::int64_t number) {
-    Statement s(db_, "delete from movements where domain=? and account=? and number=?");
+    SqliteStatement s(db_, "delete from movements where domain=? and account=? and number=?");
     s.Bind(domain).Bind(account).Bind(number);
     if (!s.Done())
         return std::string("archivio non disponibile");
@@ -162,13 +141,13 @@ std::optional<std::string> PortfolioStore::DeleteMovement(const std::string& dom
 
 bool PortfolioStore::SeedOnce(const std::string& domain, const PortfolioAccount& account,
                               const std::vector<PortfolioMovement>& movements) {
-    Statement seen(db_, "select 1 from seeded where domain=?");
+    SqliteStatement seen(db_, "select 1 from seeded where domain=?");
     seen.Bind(domain);
     if (seen.Row())
         return false;
     if (!Exec("begin immediate"))
         return false;
-    Statement mark(db_, "insert into seeded(domain) values(?)");
+    SqliteStatement mark(db_, "insert into seeded(domain) values(?)");
     mark.Bind(domain);
     bool ok = mark.Done() && !AddAccount(domain, account);
     for (const PortfolioMovement& m : movements)

@@ -4,6 +4,7 @@
 #include "base/base64.h"
 #include "base/crc.h"
 #include "base/numbers.h"
+#include "sqlite_statement.h"
 
 #include <sqlite3.h>
 
@@ -51,7 +52,8 @@ PutFileAssembler::State PutFileAssembler::Feed(std::string_view line) {
     if (StartsWith(line, "PUTFILE-BEGIN ")) {
         const std::string_view rest = line.substr(14);
         const std::size_t bar = rest.rfind('|');
-        const auto n = bar == std::string_view::npos ? std::nullopt : ParseInt(rest.substr(bar + 1));
+        const auto n =
+            bar == std::string_view::npos ? std::nullopt : ParseInt(rest.substr(bar + 1));
         if (begun_ || !n || *n < 0 || static_cast<std::size_t>(*n) > kMaxBytes / 2048 + 1)
             return Fail("bad begin");
         begun_ = true;
@@ -111,81 +113,56 @@ bool UserObjects::Open(const std::filesystem::path& file, std::string* error) {
     return true;
 }
 
-namespace {
-
-struct Statement {
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement& Bind(const std::string& text) {
-        sqlite3_bind_text(stmt, ++at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& BindBlob(const std::string& bytes) {
-        sqlite3_bind_blob(stmt, ++at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    bool Row() { return stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW; }
-    bool Done() { return stmt != nullptr && sqlite3_step(stmt) == SQLITE_DONE; }
-    std::string Column(int i) const {
-        const void* p = sqlite3_column_blob(stmt, i);
-        return p ? std::string(static_cast<const char*>(p),
-                               static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))
-                 : std::string();
-    }
-    sqlite3_stmt* stmt = nullptr;
-    int at = 0;
-};
-
-} // namespace
-
 std::vector<std::string> UserObjects::List(const std::string& owner, const std::string& type) {
     std::vector<std::string> out;
-    Statement s(db_, "select key from objects where owner=? and type=? order by rowid");
+    SqliteStatement s(db_, "select key from objects where owner=? and type=? order by rowid");
     s.Bind(owner).Bind(type);
     while (s.Row())
-        out.push_back(s.Column(0));
+        out.push_back(s.Text(0));
     return out;
 }
 
 std::optional<std::string> UserObjects::Get(const std::string& owner, const std::string& type,
                                             const std::string& key) {
-    Statement s(db_, "select content from objects where owner=? and type=? and key=?");
+    SqliteStatement s(db_, "select content from objects where owner=? and type=? and key=?");
     s.Bind(owner).Bind(type).Bind(key);
     if (!s.Row())
         return std::nullopt;
-    return s.Column(0);
+    return s.Text(0);
 }
 
 bool UserObjects::Set(const std::string& owner, const std::string& type, const std::string& key,
                       const std::string& content) {
-    Statement s(db_, "insert into objects(owner,type,key,content) values(?,?,?,?) "
-                     "on conflict(owner,type,key) do update set content=excluded.content");
+    SqliteStatement s(db_, "insert into objects(owner,type,key,content) values(?,?,?,?) "
+                           "on conflict(owner,type,key) do update set content=excluded.content");
     s.Bind(owner).Bind(type).Bind(key).BindBlob(content);
     return s.Done();
 }
 
-bool UserObjects::Delete(const std::string& owner, const std::string& type, const std::string& key) {
-    Statement s(db_, "delete from objects where owner=? and type=? and key=?");
+bool UserObjects::Delete(const std::string& owner, const std::string& type,
+                         const std::string& key) {
+    SqliteStatement s(db_, "delete from objects where owner=? and type=? and key=?");
     s.Bind(owner).Bind(type).Bind(key);
     return s.Done() && sqlite3_changes(db_) > 0;
 }
 
-bool UserObjects::Rename(const std::string& owner, const std::string& type,
-                         const std::string& from, const std::string& to) {
+bool UserObjects::Rename(const std::string& owner, const std::string& type, const std::string& from,
+                         const std::string& to) {
     if (!Get(owner, type, from) || Get(owner, type, to))
         return false;
-    Statement s(db_, "update objects set key=? where owner=? and type=? and key=?");
+    SqliteStatement s(db_, "update objects set key=? where owner=? and type=? and key=?");
     s.Bind(to).Bind(owner).Bind(type).Bind(from);
     return s.Done();
 }
 
 std::vector<std::string> UserObjects::Describe(const std::string& owner) {
     std::vector<std::string> out;
-    Statement s(db_, "select type, key, content from objects where owner=? order by type, key");
+    SqliteStatement s(db_,
+                      "select type, key, content from objects where owner=? order by type, key");
     s.Bind(owner);
     while (s.Row()) {
-        const std::string content = s.Column(2);
-        out.push_back(s.Column(0) + "/" + s.Column(1) + ":" + std::to_string(~Crc32Raw(content)));
+        const std::string content = s.Text(2);
+        out.push_back(s.Text(0) + "/" + s.Text(1) + ":" + std::to_string(~Crc32Raw(content)));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // refused mail says why; a mail in flight when the link drops goes out after the reconnect; a
 // notification server on a private session bus hears the alert.
 #include "../e2e/main_window_fixture.h"
+#include "../e2e/spin_until.h"
 #include "alerts/alert_file.h"
 #include "alerts/alert_limit_text.h"
 #include "alerts/ui/alert_dialog.h"
@@ -29,63 +30,14 @@
 namespace velq::testing {
 namespace {
 
-template <typename F> bool SpinUntil(F done, int limit_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limit_ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 // velqsim with its control port, quiet (no random quotes, no headlines of its own).
-class AlertSim {
+class AlertSim : public VelqsimProcess {
 public:
-    AlertSim() {
-        GuiApp();
-        process_.setProgram(QStringLiteral(VELQSIM_PATH));
-        process_.setArguments({"--access-port", "0", "--data-port", "0", "--control-port", "0",
-                               "--data-dir", dir_.path(), "--seed", "7", "--rate", "0",
-                               "--headline-every", "0"});
-        process_.start();
-        QByteArray out;
-        SpinUntil(
-            [&] {
-                out += process_.readAllStandardOutput();
-                return out.contains('\n');
-            },
-            20000);
-        for (const QByteArray& part : out.trimmed().split(' ')) {
-            if (part.startsWith("access="))
-                access_ = part.mid(7).toInt();
-            else if (part.startsWith("control="))
-                control_port_ = part.mid(8).toInt();
-        }
-        control_.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(control_port_));
-        control_.waitForConnected(5000);
-    }
-    ~AlertSim() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-    }
-    bool Ready() const {
-        return access_ > 0 && control_.state() == QAbstractSocket::ConnectedState;
-    }
-    int AccessPort() const { return access_; }
+    AlertSim() : VelqsimProcess(QuietSimArguments()) {}
 
     // One command, its answer line.
     std::string Control(const std::string& command) {
-        control_.write((command + "\r\n").c_str());
-        control_.flush();
-        QByteArray line;
-        SpinUntil(
-            [&] {
-                if (control_.bytesAvailable() > 0 || control_.waitForReadyRead(10))
-                    line += control_.readAll();
-                return line.contains('\n');
-            },
-            5000);
-        return line.trimmed().toStdString();
+        return VelqsimProcess::Control(QByteArray::fromStdString(command)).toStdString();
     }
 
     // A trade once the service has taken the client's subscription (the client's active set
@@ -116,12 +68,6 @@ public:
         }
         return mails;
     }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QTcpSocket control_;
-    int access_ = 0, control_port_ = 0;
 };
 
 // The main window logged in as the demo user, with `alerts` in its alert file from the start.

@@ -30,66 +30,14 @@
 namespace velq::testing {
 namespace {
 
-class PortfolioSim {
+// velqsim with its control port, quiet (no random quotes, no headlines of its own).
+class PortfolioSim : public VelqsimProcess {
 public:
-    PortfolioSim() {
-        GuiApp();
-        process_.setProgram(QStringLiteral(VELQSIM_PATH));
-        process_.setArguments({"--access-port", "0", "--data-port", "0", "--control-port", "0",
-                               "--data-dir", dir_.path(), "--seed", "7", "--rate", "0",
-                               "--headline-every", "0"});
-        process_.start();
-        QByteArray out;
-        SpinUntil(
-            [&] {
-                out += process_.readAllStandardOutput();
-                return out.contains("velqsim ready") && out.endsWith('\n');
-            },
-            20000);
-        for (const QByteArray& part : out.mid(out.indexOf("velqsim ready")).trimmed().split(' ')) {
-            if (part.startsWith("access="))
-                access_ = part.mid(7).toInt();
-            else if (part.startsWith("control="))
-                control_port_ = part.mid(8).toInt();
-        }
-        out_ = out;
-        for (int attempt = 0; attempt < 3 && control_port_ > 0 &&
-                              control_.state() != QAbstractSocket::ConnectedState;
-             ++attempt) {
-            control_.abort();
-            control_.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(control_port_));
-            control_.waitForConnected(5000);
-        }
-    }
-    // What velqsim printed, for a failed start.
-    std::string Output() const { return out_.toStdString() + process_.readAllStandardError().toStdString(); }
-    ~PortfolioSim() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-    }
-    bool Ready() const { return access_ > 0 && control_.state() == QAbstractSocket::ConnectedState; }
-    int AccessPort() const { return access_; }
+    PortfolioSim() : VelqsimProcess(QuietSimArguments()) {}
+    bool Ready() const { return VelqsimProcess::Ready() && ControlPort() > 0; }
     std::string Control(const std::string& command) {
-        control_.write((command + "\r\n").c_str());
-        control_.flush();
-        QByteArray line;
-        SpinUntil(
-            [&] {
-                if (control_.bytesAvailable() > 0 || control_.waitForReadyRead(10))
-                    line += control_.readAll();
-                return line.contains('\n');
-            },
-            5000);
-        return line.trimmed().toStdString();
+        return VelqsimProcess::Control(QByteArray::fromStdString(command)).toStdString();
     }
-
-private:
-    QTemporaryDir dir_;
-    mutable QProcess process_;
-    QTcpSocket control_;
-    QByteArray out_;
-    int access_ = 0, control_port_ = 0;
 };
 
 // The store as velqsim describes it, computed from what the window holds.
@@ -126,11 +74,8 @@ struct PortfolioWindowFixture {
         ok = ok && DemoOptions(dir.path(), "/nonexistent/", o, why);
         form = std::make_unique<TFormVelquote>(std::move(o));
         form->Start();
-        ok = ok && SpinUntil(
-                       [&] {
-                           return form->Session().StartupDone() &&
-                                  Book().MovimentiCaricati();
-                       },
+        ok = ok &&
+             SpinUntil([&] { return form->Session().StartupDone() && Book().MovimentiCaricati(); },
                        20000);
     }
     PortfolioWorkspace& Space() { return form->Portfolio(); }

@@ -1,6 +1,7 @@
 // velq-search as a user runs it: against velqsim on loopback with the password piped in,
 // listing the market tree, a group's instruments and a criterion's list, and stopping with
 // its own status when the service stays silent.
+#include "tool_process.h"
 #include "velqsim_process.h"
 
 #include <QFile>
@@ -17,47 +18,9 @@ namespace {
 
 constexpr const char* kPassword = "s3arch-pw";
 
-QString WriteAccounts(const QTemporaryDir& dir) {
-    const QString path = dir.filePath("accounts.ini");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray("[Account tester]\r\nUser=tester\r\nDomain=VLQ\r\nPassword=") + kPassword +
-            "\r\n");
-    return path;
-}
-
-struct SearchRun {
-    int exit_code = -1;
-    bool finished = false;
-    QByteArray out, err;
-    QStringList Lines() const {
-        QStringList lines = QString::fromUtf8(out).split('\n');
-        lines.removeAll(QString());
-        return lines;
-    }
-};
-
-SearchRun RunSearch(const QStringList& args, const QString& folder, int limit_ms = 60000) {
-    TestApp();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELQ_NO_KEYRING", "1");
-    p.setProcessEnvironment(env);
-    p.setProgram(QStringLiteral(VELQ_SEARCH_PATH));
-    p.setArguments(QStringList{"--settings-folder", folder} + args);
-    p.start();
-    p.write(QByteArray(kPassword) + "\n");
-    p.closeWriteChannel();
-    SearchRun run;
-    run.finished = SpinUntil([&] { return p.state() == QProcess::NotRunning; }, limit_ms);
-    if (!run.finished) {
-        p.kill();
-        SpinUntil([&] { return p.state() == QProcess::NotRunning; }, 3000);
-    }
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
-    run.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return run;
+ToolRun RunSearch(const QStringList& args, const QString& folder, int limit_ms = 60000) {
+    return RunTool(QStringLiteral(VELQ_SEARCH_PATH), args, QByteArray(kPassword) + "\n", folder,
+                   limit_ms);
 }
 
 // One CSV line of velqsim's lists (no line ends inside a field there), quotes undone.
@@ -83,7 +46,7 @@ QStringList CsvFields(const QString& line) {
 class VelqSearchE2E : public ::testing::Test {
 protected:
     explicit VelqSearchE2E(QStringList extra = {})
-        : sim(QStringList{"--config", WriteAccounts(dir)} + extra) {}
+        : sim(QStringList{"--config", WriteToolAccounts(dir, kPassword)} + extra) {}
     QStringList Login() const {
         return {"--server", "127.0.0.1:" + QString::number(sim.AccessPort()), "--user", "tester"};
     }
@@ -95,7 +58,7 @@ protected:
 
 TEST_F(VelqSearchE2E, MarketTreeWithEachMarketsGroups) {
     ASSERT_TRUE(sim.Ready());
-    const SearchRun run =
+    const ToolRun run =
         RunSearch(Login() + QStringList{"--markets", "--groups", "--json"}, Folder());
     ASSERT_TRUE(run.finished) << run.err.toStdString();
     ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
@@ -129,7 +92,7 @@ TEST_F(VelqSearchE2E, MarketTreeWithEachMarketsGroups) {
 // agree, the first sorted by description, the second in the service's order.
 TEST_F(VelqSearchE2E, AGroupsInstrumentsAndACriterionsList) {
     ASSERT_TRUE(sim.Ready());
-    const SearchRun group = RunSearch(Login() + QStringList{"--list", "11|ban"}, Folder());
+    const ToolRun group = RunSearch(Login() + QStringList{"--list", "11|ban"}, Folder());
     ASSERT_TRUE(group.finished) << group.err.toStdString();
     ASSERT_EQ(group.exit_code, 0) << group.err.toStdString();
     const QStringList lines = group.Lines();
@@ -148,7 +111,7 @@ TEST_F(VelqSearchE2E, AGroupsInstrumentsAndACriterionsList) {
         listed.insert(f[2]);
     }
 
-    const SearchRun find =
+    const ToolRun find =
         RunSearch(Login() + QStringList{"--find", "MKT=11;GRP=BAN", "--json"}, Folder());
     ASSERT_TRUE(find.finished) << find.err.toStdString();
     ASSERT_EQ(find.exit_code, 0) << find.err.toStdString();
@@ -161,7 +124,7 @@ TEST_F(VelqSearchE2E, AGroupsInstrumentsAndACriterionsList) {
     EXPECT_EQ(found, listed);
 
     // The whole market by criterion holds the group and more.
-    const SearchRun market = RunSearch(Login() + QStringList{"--find", "MKT=11"}, Folder());
+    const ToolRun market = RunSearch(Login() + QStringList{"--find", "MKT=11"}, Folder());
     ASSERT_EQ(market.exit_code, 0) << market.err.toStdString();
     EXPECT_GT(market.Lines().size() - 1, static_cast<qsizetype>(listed.size()));
     for (const QString& line : market.Lines().mid(1))
@@ -178,7 +141,7 @@ TEST_F(VelqSearchE2E, UnknownMarketsAndGroupsEndWithTheirOwnStatus) {
         {"11|NOPE", "market 11 has no group \"NOPE\" (groups: ASS, BAN,"},
     };
     for (const auto& c : cases) {
-        const SearchRun run = RunSearch(Login() + QStringList{"--list", c.node}, Folder());
+        const ToolRun run = RunSearch(Login() + QStringList{"--list", c.node}, Folder());
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exit_code, 4) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
@@ -196,7 +159,7 @@ protected:
 TEST_F(VelqSearchSlowService, ASilentServiceEndsTheRunWithAClearMessage) {
     ASSERT_TRUE(sim.Ready());
     for (const QStringList& ask : {QStringList{"--list", "11"}, QStringList{"--find", "MKT=11"}}) {
-        const SearchRun run = RunSearch(Login() + ask + QStringList{"--timeout", "1"}, Folder());
+        const ToolRun run = RunSearch(Login() + ask + QStringList{"--timeout", "1"}, Folder());
         ASSERT_TRUE(run.finished) << run.err.toStdString();
         EXPECT_EQ(run.exit_code, 3) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(
@@ -209,10 +172,10 @@ TEST_F(VelqSearchSlowService, ASilentServiceEndsTheRunWithAClearMessage) {
 
 TEST(VelqSearch, CommandLineMistakesAndHelp) {
     QTemporaryDir dir;
-    const SearchRun bad = RunSearch({"--find", "MKT=11|7"}, dir.filePath("home"), 10000);
+    const ToolRun bad = RunSearch({"--find", "MKT=11|7"}, dir.filePath("home"), 10000);
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_TRUE(bad.err.contains("--find wants a criterion")) << bad.err.toStdString();
-    const SearchRun help = RunSearch({"--help"}, dir.filePath("home"), 10000);
+    const ToolRun help = RunSearch({"--help"}, dir.filePath("home"), 10000);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: velq-search [OPTIONS] --markets"));
     EXPECT_TRUE(help.out.contains("--ask-password")); // the shared options are listed

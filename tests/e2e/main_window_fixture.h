@@ -4,6 +4,7 @@
 #include "gui_app.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/table_file.h"
+#include "velqsim_process.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,14 @@
 #include <string>
 
 namespace velq::testing {
+
+// velqsim's arguments for a window test that makes its own trades: a control port, no random
+// quotes, no headlines of its own. The widget application comes first, before velqsim's
+// process makes a plain one.
+inline QStringList QuietSimArguments() {
+    GuiApp();
+    return {"--control-port", "0", "--rate", "0", "--headline-every", "0"};
+}
 
 // velqapp.ini in `settings_dir` with velqsim's access port as the only access server.
 inline bool WriteSimSettings(const QString& settings_dir, int access_port) {

@@ -3,6 +3,7 @@
 #include "base/ini_file.h"
 #include "shell/app_settings.h"
 #include "shell/credential_store.h"
+#include "tool_process.h"
 #include "velqsim_process.h"
 
 #include <QFile>
@@ -19,55 +20,16 @@ namespace {
 
 constexpr const char* kPassword = "s3cret-pw";
 
-// A velqsim account whose password appears nowhere else, so a leak is visible.
-QString WriteAccounts(const QTemporaryDir& dir) {
-    const QString path = dir.filePath("accounts.ini");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray("[Account tester]\r\nUser=tester\r\nDomain=VLQ\r\nPassword=") + kPassword +
-            "\r\n");
-    return path;
-}
-
-struct TailRun {
-    int exit_code = -1;
-    bool finished = false;
-    QByteArray out, err;
-    QStringList Lines() const {
-        QStringList lines = QString::fromUtf8(out).split('\n');
-        lines.removeAll(QString());
-        return lines;
-    }
-};
-
-TailRun RunTail(const QStringList& args, const QByteArray& stdin_text, const QString& folder,
+ToolRun RunTail(const QStringList& args, const QByteArray& stdin_text, const QString& folder,
                 int limit_ms = 30000) {
-    TestApp();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELQ_NO_KEYRING", "1");
+    QProcessEnvironment env;
     env.insert("LC_ALL", "C");
-    p.setProcessEnvironment(env);
-    p.setProgram(QStringLiteral(VELQ_TAIL_PATH));
-    p.setArguments(QStringList{"--settings-folder", folder} + args);
-    p.start();
-    p.write(stdin_text);
-    p.closeWriteChannel();
-    TailRun run;
-    run.finished = SpinUntil([&] { return p.state() == QProcess::NotRunning; }, limit_ms);
-    if (!run.finished) {
-        p.kill();
-        SpinUntil([&] { return p.state() == QProcess::NotRunning; }, 3000);
-    }
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
-    run.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return run;
+    return RunTool(QStringLiteral(VELQ_TAIL_PATH), args, stdin_text, folder, limit_ms, env);
 }
 
 class VelqTailE2E : public ::testing::Test {
 protected:
-    VelqTailE2E() : sim({"--config", WriteAccounts(dir), "--rate", "400"}) {}
+    VelqTailE2E() : sim({"--config", WriteToolAccounts(dir, kPassword), "--rate", "400"}) {}
     QString Server() const { return "127.0.0.1:" + QString::number(sim.AccessPort()); }
     QString Folder() const { return dir.filePath("home"); }
 
@@ -77,7 +39,7 @@ protected:
 
 TEST_F(VelqTailE2E, PrintsLiveUpdatesOfTheCodesAsked) {
     ASSERT_TRUE(sim.Ready());
-    const TailRun run = RunTail({"--server", Server(), "--user", "tester", "--count", "12",
+    const ToolRun run = RunTail({"--server", Server(), "--user", "tester", "--count", "12",
                                  "--separators", ",.", "11_LENAL", "11_NELDO"},
                                 QByteArray(kPassword) + "\n", Folder());
     ASSERT_TRUE(run.finished) << run.err.toStdString();
@@ -112,7 +74,7 @@ TEST_F(VelqTailE2E, PrintsLiveUpdatesOfTheCodesAsked) {
 TEST_F(VelqTailE2E, JsonLinesWithBooksAndAVerboseMonitorThatMasksThePassword) {
     ASSERT_TRUE(sim.Ready());
     const QString capture = dir.filePath("capture.bin");
-    const TailRun run = RunTail({"--server", Server(), "--user", "tester@VLQ", "--count", "6",
+    const ToolRun run = RunTail({"--server", Server(), "--user", "tester@VLQ", "--count", "6",
                                  "--json", "--verbose", "--record", capture, "11_LENAL!"},
                                 QByteArray(kPassword) + "\n", Folder());
     ASSERT_TRUE(run.finished) << run.err.toStdString();
@@ -151,7 +113,7 @@ TEST_F(VelqTailE2E, UsesTheCredentialsTheProgramStored) {
     CredentialStore store((Folder() + "/credentials").toStdString(),
                           MainSettings::Read(IniFile()).scramble_key, false);
     ASSERT_TRUE(store.WriteFile("", Credentials{"tester", kPassword}));
-    const TailRun run =
+    const ToolRun run =
         RunTail({"--server", Server(), "--count", "1", "11_NELDO"}, QByteArray(), Folder());
     ASSERT_TRUE(run.finished) << run.err.toStdString();
     EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
@@ -160,7 +122,7 @@ TEST_F(VelqTailE2E, UsesTheCredentialsTheProgramStored) {
 
 TEST_F(VelqTailE2E, RefusedLoginEndsWithItsOwnStatus) {
     ASSERT_TRUE(sim.Ready());
-    const TailRun run =
+    const ToolRun run =
         RunTail({"--server", Server(), "--user", "tester", "11_NELDO"}, "wrong\n", Folder());
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 2);
@@ -186,12 +148,12 @@ TEST(VelqTail, CommandLineMistakesAreReportedNotSent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const TailRun run = RunTail(c.args, QByteArray(), dir.filePath("home"), 10000);
+        const ToolRun run = RunTail(c.args, QByteArray(), dir.filePath("home"), 10000);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     }
-    const TailRun help = RunTail({"--help"}, QByteArray(), dir.filePath("home"), 10000);
+    const ToolRun help = RunTail({"--help"}, QByteArray(), dir.filePath("home"), 10000);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: velq-tail [OPTIONS] CODE..."));
 }

@@ -81,6 +81,8 @@ public:
     }
     // With "--control-port 0" among the extra arguments.
     int ControlPort() const { return control_port_; }
+    // What velqsim printed, for a failed start.
+    std::string Output() { return (out_ + process_.readAllStandardError()).toStdString(); }
 
 private:
     QTemporaryDir dir_;

@@ -69,6 +69,12 @@ OptionTaken TakeSessionOption(const std::vector<std::string>& args, std::size_t&
         return flag(out.verbose);
     if (name == "--ask-password")
         return flag(out.ask_password);
+    if (name == "--json")
+        return flag(out.json);
+    if (name == "-h" || name == "--help")
+        return flag(out.help);
+    if (name == "--version")
+        return flag(out.version);
     const bool known = name == "-s" || name == "--server" || name == "-u" || name == "--user" ||
                        name == "-d" || name == "--domain" || name == "--settings-folder" ||
                        name == "--settings";

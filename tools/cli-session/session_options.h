@@ -15,6 +15,9 @@ struct SessionOptions {
     std::optional<std::string> settings_file;
     bool verbose = false;      // the connection monitor on stderr (secrets masked)
     bool ask_password = false; // prompt even when credentials are stored
+    bool json = false;         // JSON lines instead of CSV
+    bool help = false;
+    bool version = false;
 };
 
 // One command-line word split into its option name and an inline value ("--name=value").
@@ -35,7 +38,7 @@ bool TakeFlag(const OptionWord& word, bool& target, std::string& error);
 enum class OptionTaken { No, Yes, Error };
 
 // Takes args[i] when it is one of the shared options (-s/--server, -u/--user, -d/--domain,
-// --ask-password, --settings-folder, --settings, -v/--verbose).
+// --ask-password, --settings-folder, --settings, -v/--verbose, --json, -h/--help, --version).
 OptionTaken TakeSessionOption(const std::vector<std::string>& args, std::size_t& i,
                               const OptionWord& word, SessionOptions& out, std::string& error);
 

@@ -56,16 +56,7 @@ bool ParseSearchOptions(const std::vector<std::string>& args, SearchOptions& out
         }
         const auto flag = [&](bool& target) { return cli::TakeFlag(word, target, error); };
         std::string value;
-        if (name == "-h" || name == "--help") {
-            if (!flag(out.help))
-                return false;
-        } else if (name == "--version") {
-            if (!flag(out.version))
-                return false;
-        } else if (name == "--json") {
-            if (!flag(out.json))
-                return false;
-        } else if (name == "--groups") {
+        if (name == "--groups") {
             if (!flag(out.groups))
                 return false;
         } else if (name == "-m" || name == "--markets") {

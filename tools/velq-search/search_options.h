@@ -11,14 +11,11 @@ enum class SearchMode { None, Markets, List, Find };
 
 struct SearchOptions : cli::SessionOptions {
     SearchMode mode = SearchMode::None;
-    bool groups = false;   // with --markets: each market's groups too
-    std::string node;      // --list: "MARKET", "MARKET|GROUP" or "MARKET|GROUP|NAME"
-    std::string criterion; // --find
-    int sort_column = 0;   // --find: the column the service sorts the list by
-    bool json = false;
+    bool groups = false;      // with --markets: each market's groups too
+    std::string node;         // --list: "MARKET", "MARKET|GROUP" or "MARKET|GROUP|NAME"
+    std::string criterion;    // --find
+    int sort_column = 0;      // --find: the column the service sorts the list by
     int timeout_seconds = 15; // for each answer of the service
-    bool help = false;
-    bool version = false;
 };
 
 // False with a message for the user on a malformed command line.

@@ -1,9 +1,9 @@
 // velq-tail: live quotes of a few instruments on the command line, through the same session
 // core as the program (see TailUsage for what it does and how it is called).
 #include "run_client.h"
-#include "session_setup.h"
 #include "tail_client.h"
 #include "tail_options.h"
+#include "tool_front.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -39,32 +39,11 @@ void SystemSeparators(char& decimal, char& thousands) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-
     TailOptions options;
-    std::string error;
-    if (!ParseTailOptions(args, options, error)) {
-        Fail(error);
-        std::fprintf(stderr, "Try 'velq-tail --help'.\n");
-        return 1;
-    }
-    if (options.help) {
-        std::fputs(TailUsage(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("%s\n", kVersion);
-        return 0;
-    }
-
     cli::ToolEnvironment env;
-    const std::string prog_dir = QCoreApplication::applicationDirPath().toStdString() + "/";
-    if (!cli::PrepareSession(options, kTool, kVersion, prog_dir, env, error, Fail)) {
-        Fail(error);
-        return 1;
-    }
+    if (const auto done = cli::PrepareTool(argc, argv, {kTool, kVersion, TailUsage()},
+                                           ParseTailOptions, options, env, Fail))
+        return *done;
 
     TailSetup setup;
     setup.session = env.setup;

@@ -47,16 +47,7 @@ bool ParseTailOptions(const std::vector<std::string>& args, TailOptions& out, st
         }
         auto flag = [&](bool& target) { return cli::TakeFlag(word, target, error); };
         std::string value;
-        if (name == "-h" || name == "--help") {
-            if (!flag(out.help))
-                return false;
-        } else if (name == "--version") {
-            if (!flag(out.version))
-                return false;
-        } else if (name == "--json") {
-            if (!flag(out.json))
-                return false;
-        } else if (name == "--book") {
+        if (name == "--book") {
             if (!flag(out.book))
                 return false;
         } else if (name == "-n" || name == "--count") {

@@ -11,12 +11,9 @@ namespace velq::tail {
 struct TailOptions : cli::SessionOptions {
     std::vector<std::string> codes; // as given; a trailing '!' asks for the book
     bool book = false;              // the book for every code
-    bool json = false;
-    std::uint64_t count = 0; // records to print; 0 until interrupted
-    std::string record_file; // raw bytes of the data server, written at the end
-    std::string separators;  // decimal and thousands separator of texts; "" the system's
-    bool help = false;
-    bool version = false;
+    std::uint64_t count = 0;        // records to print; 0 until interrupted
+    std::string record_file;        // raw bytes of the data server, written at the end
+    std::string separators;         // decimal and thousands separator of texts; "" the system's
 };
 
 // False with a message for the user on a malformed command line.

@@ -40,6 +40,18 @@ double OleOf(const QDate& date) {
     return EncodeOleDate({date.year(), date.month(), date.day()}).value_or(LocalNowOle());
 }
 
+// A page's list: whole rows, one at a time, one line each.
+QTableView* MakeListView(QAbstractItemModel* model, QWidget* page) {
+    auto* view = new QTableView(page);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->hide();
+    view->setWordWrap(false);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    return view;
+}
+
 } // namespace
 
 PortfolioWindow::PortfolioWindow(Setup setup, QWidget* parent)
@@ -79,13 +91,7 @@ PortfolioWindow::PortfolioWindow(Setup setup, QWidget* parent)
 
     auto* mov_page = new QWidget(pages_);
     auto* mov_layout = new QVBoxLayout(mov_page);
-    movements_view_ = new QTableView(mov_page);
-    movements_view_->setModel(movements_);
-    movements_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    movements_view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    movements_view_->verticalHeader()->hide();
-    movements_view_->setWordWrap(false);
-    movements_view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    movements_view_ = MakeListView(movements_, mov_page);
     mov_layout->addWidget(movements_view_, 1);
     auto* mov_buttons = new QHBoxLayout;
     delete_movement_ = new QPushButton(QStringLiteral("&Elimina movimento"), mov_page);
@@ -95,8 +101,8 @@ PortfolioWindow::PortfolioWindow(Setup setup, QWidget* parent)
     mov_buttons->addStretch(1);
     mov_layout->addLayout(mov_buttons);
     pages_->addTab(mov_page, QStringLiteral("Movimenti"));
-    auto* del = new QShortcut(QKeySequence::Delete, movements_view_, nullptr, nullptr,
-                              Qt::WidgetShortcut);
+    auto* del =
+        new QShortcut(QKeySequence::Delete, movements_view_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(del, &QShortcut::activated, this, [this] {
         if (delete_movement_->isEnabled())
             EliminaMovimento();
@@ -104,13 +110,7 @@ PortfolioWindow::PortfolioWindow(Setup setup, QWidget* parent)
 
     auto* comp_page = new QWidget(pages_);
     auto* comp_layout = new QVBoxLayout(comp_page);
-    composition_view_ = new QTableView(comp_page);
-    composition_view_->setModel(composition_);
-    composition_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    composition_view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    composition_view_->verticalHeader()->hide();
-    composition_view_->setWordWrap(false);
-    composition_view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    composition_view_ = MakeListView(composition_, comp_page);
     composition_view_->setContextMenuPolicy(Qt::CustomContextMenu);
     comp_layout->addWidget(composition_view_, 1);
     sell_ = new QPushButton(QStringLiteral("Registra &vendita"), comp_page);
@@ -119,15 +119,16 @@ PortfolioWindow::PortfolioWindow(Setup setup, QWidget* parent)
     comp_buttons->addStretch(1);
     comp_layout->addLayout(comp_buttons);
     pages_->addTab(comp_page, QStringLiteral("Composizione portafogli"));
-    connect(composition_view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (!composition_view_->indexAt(at).isValid())
-            return;
-        composition_view_->selectRow(composition_view_->indexAt(at).row());
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(QStringLiteral("Imposta alert"), this, [this] { ImpostaAlert(); });
-        menu->popup(composition_view_->viewport()->mapToGlobal(at));
-    });
+    connect(composition_view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+                if (!composition_view_->indexAt(at).isValid())
+                    return;
+                composition_view_->selectRow(composition_view_->indexAt(at).row());
+                auto* menu = new QMenu(this);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->addAction(QStringLiteral("Imposta alert"), this, [this] { ImpostaAlert(); });
+                menu->popup(composition_view_->viewport()->mapToGlobal(at));
+            });
 
     auto* chart_page = new QWidget(pages_);
     BuildChartPage(chart_page);
@@ -291,15 +292,15 @@ void PortfolioWindow::NuovoConto() {
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const AccountCheck& c = dialog->Result();
         const QString name = FromCp(*c.name);
-        setup_.requests->AggiungiConto(
-            {*c.name, c.commission},
-            [self = QPointer<PortfolioWindow>(this), name](PortfolioOutcome o, const std::string& m) {
-                if (!self)
-                    return;
-                self->Outcome(o, m);
-                if (o == PortfolioOutcome::Accepted)
-                    self->SelectAccount(name);
-            });
+        setup_.requests->AggiungiConto({*c.name, c.commission},
+                                       [self = QPointer<PortfolioWindow>(this),
+                                        name](PortfolioOutcome o, const std::string& m) {
+                                           if (!self)
+                                               return;
+                                           self->Outcome(o, m);
+                                           if (o == PortfolioOutcome::Accepted)
+                                               self->SelectAccount(name);
+                                       });
         UpdateButtons();
     });
     dialog_ = dialog;
@@ -311,12 +312,11 @@ void PortfolioWindow::EliminaConto(bool confirmed) {
     if (name.isEmpty())
         return;
     auto go = [this, name] {
-        setup_.requests->EliminaConto(
-            ToCp(name),
-            [self = QPointer<PortfolioWindow>(this)](PortfolioOutcome o, const std::string& m) {
-                if (self)
-                    self->Outcome(o, m);
-            });
+        setup_.requests->EliminaConto(ToCp(name), [self = QPointer<PortfolioWindow>(this)](
+                                                      PortfolioOutcome o, const std::string& m) {
+            if (self)
+                self->Outcome(o, m);
+        });
         UpdateButtons();
     };
     if (confirmed) {
@@ -348,8 +348,8 @@ void PortfolioWindow::EliminaMovimento(bool confirmed) {
         go();
         return;
     }
-    dialog_ = AskPortfolioQuestion(this, QStringLiteral("Si desidera eliminare questo movimento?"),
-                                   go);
+    dialog_ =
+        AskPortfolioQuestion(this, QStringLiteral("Si desidera eliminare questo movimento?"), go);
 }
 
 void PortfolioWindow::Banking() {
