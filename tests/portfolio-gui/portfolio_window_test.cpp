@@ -75,7 +75,8 @@ TEST(PortfolioWindowGui, EveryPagePrintsToAPdf) {
     // The service's description is printed as text, never read as markup.
     const auto doc = f.window->ListDocument(PortfolioWindow::kMovimenti);
     EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("Alta <b>&amp; Figli</b>")));
-    EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("Stampa dei movimenti del portafoglio")));
+    EXPECT_TRUE(
+        doc->toPlainText().contains(QStringLiteral("Stampa dei movimenti del portafoglio")));
     // The preview shows without a nested loop and closes.
     f.window->Anteprima();
     auto* preview = qobject_cast<QPrintPreviewDialog*>(f.window->OpenDialog());
@@ -106,16 +107,28 @@ TEST(PortfolioWindowGui, ChartShowsBothSeriesInBothModes) {
         // No quote yet: the current value is 0, so only the historical bars show, in blue...
         EXPECT_GT(CountColour(image, QColor(0x20, 0x40, 0xD0).rgb()), 100);
     }
-    // ...and the red ones once a price comes.
-    std::vector<QuoteUpdate> ups(1);
-    ups[0].field = QuoteField::Last;
-    ups[0].number = 12;
-    QuoteRecord r;
-    r.code = "11_ALTA";
-    r.updates = ups;
-    f.view.OnRecord(r);
-    f.view.OnLineEnd();
+    // ...and the red ones as the snapshot brings the prices, without "Aggiorna"; once every
+    // holding has one the chart stays as drawn until "Aggiorna".
+    // (Still by market type: both holdings are "Altro", one pair of bars.)
+    const auto price = [&](const char* code, double last) {
+        std::vector<QuoteUpdate> ups(1);
+        ups[0].field = QuoteField::Last;
+        ups[0].number = last;
+        QuoteRecord r;
+        r.code = code;
+        r.updates = ups;
+        f.view.OnRecord(r);
+        f.view.OnLineEnd();
+    };
+    const auto current = [&] { return f.window->Chart()->Input().series.at(0).values; };
+    price("11_ALTA", 12);
+    EXPECT_EQ(current(), (std::vector<double>{1200}));
+    price("11_BETA", 6);
+    EXPECT_EQ(current(), (std::vector<double>{2400}));
+    price("11_ALTA", 13);
+    EXPECT_EQ(current(), (std::vector<double>{2400}));
     f.window->RefreshChart()->click();
+    EXPECT_EQ(current(), (std::vector<double>{2500}));
     QImage image(800, 400, QImage::Format_RGB32);
     QPainter painter(&image);
     f.window->Chart()->PaintOn(painter, image.rect());
@@ -166,7 +179,7 @@ TEST(GroupedBarLayout, BarsLabelsLegendAndDepth) {
     // Positive bars stand on the zero line, negative ones hang from it.
     EXPECT_DOUBLE_EQ(l.bars[0].rect.y + l.bars[0].rect.h, l.zero_y);
     EXPECT_DOUBLE_EQ(l.bars[2].rect.y, l.zero_y);
-    EXPECT_GT(l.bars[4].rect.h, l.bars[0].rect.h); // 20 above 10
+    EXPECT_GT(l.bars[4].rect.h, l.bars[0].rect.h);                            // 20 above 10
     EXPECT_LT(l.bars[0].rect.x + l.bars[0].rect.w, l.bars[2].rect.x + 0.001); // groups apart
     ASSERT_EQ(l.category_labels.size(), 3u);
     EXPECT_TRUE(l.category_labels[0].rotated);

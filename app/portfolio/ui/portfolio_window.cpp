@@ -220,6 +220,8 @@ void PortfolioWindow::RebuildAccount() {
 
 void PortfolioWindow::RowsChanged(const std::vector<int>& rows) {
     composition_->RowsChanged(rows);
+    if (chart_awaits_prices_)
+        RecomputeChart();
     UpdateStatus();
 }
 

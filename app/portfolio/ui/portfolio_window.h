@@ -154,6 +154,9 @@ private:
     QString last_message_;
     bool filling_ = false;
     bool widths_set_ = false; // the movement columns have the saved widths
+    // The chart was drawn before every holding had its first price: it is drawn again as the
+    // snapshot brings them, then only on "&Aggiorna" and recomputations.
+    bool chart_awaits_prices_ = false;
 };
 
 } // namespace velq

@@ -98,6 +98,9 @@ void PortfolioWindow::BuildChartPage(QWidget* page) {
 void PortfolioWindow::RecomputeChart() {
     if (chart_ == nullptr)
         return;
+    chart_awaits_prices_ = false;
+    for (const CompositionRow& r : setup_.view->Rows())
+        chart_awaits_prices_ = chart_awaits_prices_ || (r.qta > 0 && r.ultimo <= 0);
     GroupedBarInput in;
     GroupedBarSeries current{"Controvalore attuale", kRed, {}};
     GroupedBarSeries historical{"Controvalore storico", kBlue, {}};
@@ -116,8 +119,8 @@ void PortfolioWindow::RecomputeChart() {
     }
     in.series = {current, historical};
     in.title_lines.push_back("Diagramma di rendimento del portafoglio");
-    std::string second = "del " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)
-                                      .toStdString();
+    std::string second =
+        "del " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
     if (!CurrentAccount().isEmpty())
         second += " (conto: " + CurrentAccount().toStdString() + ")";
     in.title_lines.push_back(second);
@@ -136,10 +139,10 @@ std::unique_ptr<QTextDocument> PortfolioWindow::ListDocument(int page) const {
     const QString title = page == kComposizione
                               ? QStringLiteral("Stampa della composizione del portafoglio")
                               : QStringLiteral("Stampa dei movimenti del portafoglio");
-    QString html = QStringLiteral("<html><body><h3>") + title.toHtmlEscaped() +
-                   QStringLiteral("</h3><p>") +
-                   (QStringLiteral("Conto: ") + CurrentAccount()).toHtmlEscaped() +
-                   QStringLiteral("</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
+    QString html =
+        QStringLiteral("<html><body><h3>") + title.toHtmlEscaped() + QStringLiteral("</h3><p>") +
+        (QStringLiteral("Conto: ") + CurrentAccount()).toHtmlEscaped() +
+        QStringLiteral("</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
     for (int c = 0; c < model->columnCount(); ++c)
         html += HtmlCell(model->headerData(c, Qt::Horizontal, Qt::DisplayRole),
                          model->index(0, c).data(Qt::TextAlignmentRole), true);
