@@ -15,6 +15,7 @@ public:
 
     bool HasBulk() const { return t_->SlotCount >= VELQ_CALLBACK_SLOTS_V1; }
     bool HasWindows() const { return t_->SlotCount >= VELQ_CALLBACK_SLOTS_V2; }
+    bool HasLineWindows() const { return t_->SlotCount >= VELQ_CALLBACK_SLOTS_V4; }
 
 #define VELQ_CALL_SLOT(name, ...) t_->name.fn(t_->name.context, h_ __VA_OPT__(, ) __VA_ARGS__)
     VelqStudyHandle CreateLinkedStudio(const char* code, const char* color) const {
@@ -110,6 +111,15 @@ public:
     std::int32_t CommitSeriesWindow(std::int32_t slot, std::uint32_t generation,
                                     std::int32_t count) const {
         return VELQ_CALL_SLOT(CommitSeriesWindow, slot, generation, count);
+    }
+    std::int32_t OpenLineWindow(std::int32_t slot, std::int32_t from, std::int32_t to,
+                                std::int32_t input_slot, std::int32_t input_first,
+                                VelqWriteWindow* window) const {
+        return VELQ_CALL_SLOT(OpenLineWindow, slot, from, to, input_slot, input_first, window);
+    }
+    std::int32_t CommitLineWindow(std::int32_t slot, std::uint32_t generation,
+                                  std::int32_t count) const {
+        return VELQ_CALL_SLOT(CommitLineWindow, slot, generation, count);
     }
 #undef VELQ_CALL_SLOT
 

@@ -33,8 +33,8 @@ double TMediaMobile::Recalc(std::int32_t a, double v, double o) {
             r += v - o;
         // Before the first stage exists this point contributed nothing to t.
         if (g >= n1)
-            t += s / n1 - old_s / n1;
-        return g < n ? 0 : t / n2;
+            t += s * Inverse(n1) - old_s * Inverse(n1);
+        return g < n ? 0 : t * Inverse(n2);
     }
     case kMaWeighted:
         s += v - o;

@@ -41,7 +41,8 @@ struct TMediaMobile {
 
     bool Finite() const;
 
-    // 1 / n: the simple average multiplies by it (one rounding, the same in every path).
+    // 1 / n: the simple and triangular averages multiply by it (one rounding, the same in
+    // every path; a division per stage set the pace of a pass).
     static double Inverse(std::int32_t period) { return 1.0 / static_cast<double>(period); }
 };
 
@@ -66,15 +67,15 @@ template <class At> double TMediaMobile::Next(std::int32_t a, double v, const At
             return 0;
         if (g > n1)
             s -= at(a - n1);
-        t += s / n1;
+        t += s * Inverse(n1);
         if (g < n)
             return 0;
         if (g == n)
-            return t / n2;
+            return t * Inverse(n2);
         if (g > n + 1)
             r += at(a - n2) - at(a - n2 - n1);
-        t -= r / n1;
-        return t / n2;
+        t -= r * Inverse(n1);
+        return t * Inverse(n2);
     case kMaWeighted:
         if (g <= n) {
             d += static_cast<double>(g);

@@ -3,6 +3,7 @@
 #include "indicators/media_mobile.h"
 #include "indicators/study_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velq::ind {
@@ -74,6 +75,56 @@ struct Bollinger {
         p.Write(kMiddle, x, b);
         p.Write(kUpper, x, b + st.multiplier * sigma);
         p.Write(kLower, x, b - st.multiplier * sigma);
+    }
+
+    // With the default kind both averages are the same simple one: the steady part goes in
+    // blocks, the middle line first (keeping each point's deviation), then the two bands,
+    // each line through its own windows. Step's arithmetic, so Step's results.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        if (st.typed.kind != kMaSimple)
+            return false;
+        const std::int32_t n = st.simple.n;
+        std::int32_t i = first;
+        for (; i < end && i < n; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        constexpr std::int32_t kBlock = 4096;
+        p.extra.resize(2 * kBlock);
+        double* mid = p.extra.data();
+        double* sig = mid + kBlock;
+        const double inv = TMediaMobile::Inverse(n);
+        const double m = st.multiplier;
+        double sum = st.simple.s;
+        double last = st.simple_last;
+        while (i < end) {
+            const std::int32_t stop = std::min(end, i + kBlock);
+            const double* v = p.Vals(i - n);
+            const std::int32_t base = i - n;
+            const std::int32_t block = i;
+            // The block's values first, so that a line the host stops leaves the other
+            // two with theirs.
+            for (std::int32_t a = i; a < stop; ++a) {
+                sum += v[a - base];
+                sum -= v[a - n - base];
+                const double b = sum * inv;
+                const double d = SquaredDeviation(v + (a - n + 1 - base), n, b);
+                mid[a - block] = b;
+                sig[a - block] = std::sqrt(d / n);
+            }
+            last = mid[stop - 1 - block];
+            p.Bulk(kMiddle, i, stop, [&](std::int32_t a) { return mid[a - block]; });
+            p.Bulk(kUpper, i, stop,
+                   [&](std::int32_t a) { return mid[a - block] + m * sig[a - block]; });
+            p.Bulk(kLower, i, stop,
+                   [&](std::int32_t a) { return mid[a - block] - m * sig[a - block]; });
+            i = stop;
+        }
+        st.typed.s = st.simple.s = sum;
+        st.typed_last = st.simple_last = last;
+        st.c.count = end;
+        return true;
     }
 
     static bool Finite(const State& st) {

@@ -59,6 +59,7 @@ struct LineOut {
     std::int32_t next = 0;     // index of the series' next point (the chunk's first)
     std::uint32_t generation = 0;
     bool window = false;       // x and y are the host's window
+    bool aligned = false;      // a window of y only: the host takes x from the input
     bool stopped = false;      // a value was not finite or the host refused: no more points
 };
 
@@ -91,6 +92,7 @@ template <class State> struct Pass {
     std::int32_t x_lo_ = 0;
     const double* f_[kScratchFields] = {};
     std::int32_t f_lo_[kScratchFields] = {};
+    bool x_view = false; // X is the host's column itself (a line window can take it)
     double old = 0; // recalc: the reader's value of the point in the last pass
     double old_field[kScratchFields] = {}; // recalc: the letters' values in the last pass
     std::int32_t end = 0;                  // one past the last index of this pass
@@ -124,7 +126,7 @@ template <class State> struct Pass {
             o.stopped = true;
             return;
         }
-        if (o.k == o.cap && !NextChunk(line))
+        if ((o.k == o.cap || o.aligned) && !NextChunk(line))
             return;
         o.x[o.k] = x;
         o.y[o.k] = y;
@@ -135,12 +137,16 @@ template <class State> struct Pass {
     // each written on the line with the input's x. value keeps its running sums in the
     // caller's locals; the loop has no test per point, each chunk is checked once.
     template <class Value> void Bulk(int line, std::int32_t from, std::int32_t to, Value&& value) {
+        if (x_view && host.HasLineWindows()) {
+            BulkAligned(line, from, to, value);
+            return;
+        }
         LineOut& o = outs[line];
         const double* xs_data = x_;
         const std::int32_t xs_lo = x_lo_;
         std::int32_t i = from;
         while (i < to && !o.stopped) {
-            if (o.k == o.cap && !NextChunk(line))
+            if ((o.k == o.cap || o.aligned) && !NextChunk(line))
                 return;
             const std::int32_t m = std::min(to - i, o.cap - o.k);
             double* __restrict xo = o.x + o.k;
@@ -150,14 +156,73 @@ template <class State> struct Pass {
                 xo[j] = xs_data[i + j - xs_lo];
             }
             i += m;
-            std::int32_t good = 0;
-            while (good < m && (yo[good] - yo[good]) == 0 && (xo[good] - xo[good]) == 0)
-                ++good;
-            o.k += good;
-            if (good < m) { // as Write does with a value that is not finite
-                finite = false;
-                o.stopped = true;
+            Accept(o, FiniteRun(yo, m, xo), m);
+        }
+    }
+
+    // The same through windows of y only: the host copies the input's x itself.
+    template <class Value>
+    void BulkAligned(int line, std::int32_t from, std::int32_t to, Value& value) {
+        LineOut& o = outs[line];
+        std::int32_t i = from;
+        while (i < to && !o.stopped) {
+            if (o.k == o.cap || !o.aligned) {
+                if (!Commit(line))
+                    return;
+                const std::int32_t cap = std::min(kChunkPoints, to - i);
+                VelqWriteWindow w{};
+                if (host.OpenLineWindow(st.c.out[line], o.next, o.next + cap, st.c.input_slot, i,
+                                        &w) != cap ||
+                    w.y == nullptr) {
+                    Refused(line);
+                    return;
+                }
+                o.x = nullptr;
+                o.y = w.y;
+                o.generation = w.generation;
+                o.window = true;
+                o.aligned = true;
+                o.cap = cap;
             }
+            const std::int32_t m = std::min(to - i, o.cap - o.k);
+            double* __restrict yo = o.y + o.k;
+            for (std::int32_t j = 0; j < m; ++j)
+                yo[j] = value(i + j);
+            i += m;
+            Accept(o, FiniteRun(yo, m, nullptr), m);
+        }
+    }
+
+    // How many of the first m values (and x values, when given) are finite before the
+    // first one that is not; one branch-free pass in the usual case of all finite.
+    static std::int32_t FiniteRun(const double* y, std::int32_t m, const double* x) {
+        constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000ull;
+        std::uint64_t bad = 0;
+        for (std::int32_t j = 0; j < m; ++j) {
+            std::uint64_t by;
+            std::memcpy(&by, &y[j], sizeof by);
+            bad |= static_cast<std::uint64_t>((by & kExponent) == kExponent);
+            if (x != nullptr) {
+                std::uint64_t bx;
+                std::memcpy(&bx, &x[j], sizeof bx);
+                bad |= static_cast<std::uint64_t>((bx & kExponent) == kExponent);
+            }
+        }
+        if (bad == 0)
+            return m;
+        std::int32_t good = 0;
+        while (good < m && (y[good] - y[good]) == 0 && (x == nullptr || (x[good] - x[good]) == 0))
+            ++good;
+        return good;
+    }
+
+    // Takes the first good points of a run of m; a value that is not finite stops the
+    // line there, as Write does.
+    void Accept(LineOut& o, std::int32_t good, std::int32_t m) {
+        o.k += good;
+        if (good < m) {
+            finite = false;
+            o.stopped = true;
         }
     }
 
@@ -178,12 +243,14 @@ template <class State> struct Pass {
             o.y = w.y;
             o.generation = w.generation;
             o.window = true;
+            o.aligned = false;
         } else {
             out_x[line].resize(kChunkPoints);
             out_y[line].resize(kChunkPoints);
             o.x = out_x[line].data();
             o.y = out_y[line].data();
             o.window = false;
+            o.aligned = false;
         }
         o.cap = kChunkPoints;
         return true;
@@ -193,8 +260,10 @@ template <class State> struct Pass {
         LineOut& o = outs[line];
         if (o.cap == 0)
             return true;
-        const bool ok = o.window ? host.CommitSeriesWindow(st.c.out[line], o.generation, o.k) == o.k
-                                 : host.AppendXY(st.c.out[line], o.x, o.y, o.k);
+        const bool ok =
+            o.aligned  ? host.CommitLineWindow(st.c.out[line], o.generation, o.k) == o.k
+            : o.window ? host.CommitSeriesWindow(st.c.out[line], o.generation, o.k) == o.k
+                       : host.AppendXY(st.c.out[line], o.x, o.y, o.k);
         o.next += o.k;
         o.k = 0;
         o.cap = 0;
@@ -265,11 +334,13 @@ template <class S> struct StudyFrame {
     // it gives one, else a copy. False on a host error.
     static bool Column(const HostApi& host, std::int32_t slot, const char* letter, std::int32_t lo,
                        std::int32_t n, std::vector<double>& copy, const double*& data,
-                       std::int32_t& data_lo) {
+                       std::int32_t& data_lo, bool* is_view = nullptr) {
         VelqSeriesView view{};
         if (host.View(slot, letter, view) && view.stride == 1 && view.count >= n) {
             data = view.data;
             data_lo = 0;
+            if (is_view != nullptr)
+                *is_view = true;
             return true;
         }
         if (!host.Values(slot, letter, lo, n - lo, copy))
@@ -306,7 +377,8 @@ template <class S> struct StudyFrame {
                 pass.v_lo_ = pass.lo;
             }
         }
-        if (!Column(host, st.c.input_slot, "X", pass.lo, n, pass.xs, pass.x_, pass.x_lo_))
+        if (!Column(host, st.c.input_slot, "X", pass.lo, n, pass.xs, pass.x_, pass.x_lo_,
+                    &pass.x_view))
             return;
         if constexpr (requires { S::kFields; }) {
             for (int k = 0; k < kScratchFields && S::kFields[k] != 0; ++k) {

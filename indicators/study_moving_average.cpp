@@ -43,11 +43,12 @@ struct MovingAverage {
     static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
         State& st = p.st;
         TMediaMobile& ma = st.ma;
-        if (ma.kind != kMaSimple && ma.kind != kMaWeighted && ma.kind != kMaExponential)
+        if (ma.kind != kMaSimple && ma.kind != kMaWeighted && ma.kind != kMaExponential &&
+            ma.kind != kMaTriangular)
             return false;
         // From point n on every point is written and the windowed kinds drop the point
-        // leaving the window.
-        const std::int32_t steady = ma.n;
+        // leaving the window; the triangular kind also moves its second window from n + 1.
+        const std::int32_t steady = ma.kind == kMaTriangular ? ma.n + 1 : ma.n;
         std::int32_t i = first;
         for (; i < end && i < steady; ++i)
             Step(p, i);
@@ -55,7 +56,9 @@ struct MovingAverage {
             return true;
         // The earliest point the loop reads: the one leaving the window (not for the
         // exponential kind, which keeps no window).
-        const std::int32_t base = ma.kind == kMaExponential ? i : i - ma.n;
+        const std::int32_t base = ma.kind == kMaExponential ? i
+                                  : ma.kind == kMaTriangular ? i - ma.n1 - ma.n2
+                                                             : i - ma.n;
         const double* v = p.Vals(base);
         auto at = [v, base](std::int32_t j) { return v[j - base]; };
         double last = st.last;
@@ -83,6 +86,21 @@ struct MovingAverage {
             });
             ma.s = sum;
             ma.w = weighted;
+        } else if (ma.kind == kMaTriangular) {
+            double sum = ma.s, t = ma.t, r = ma.r;
+            const std::int32_t n1 = ma.n1, n2 = ma.n2;
+            const double inv1 = TMediaMobile::Inverse(n1), inv2 = TMediaMobile::Inverse(n2);
+            p.Bulk(0, i, end, [&](std::int32_t a) {
+                sum += at(a);
+                sum -= at(a - n1);
+                t += sum * inv1;
+                r += at(a - n2) - at(a - n2 - n1);
+                t -= r * inv1;
+                return last = t * inv2;
+            });
+            ma.s = sum;
+            ma.t = t;
+            ma.r = r;
         } else {
             double e = ma.e;
             const double k = EmaFactor(ma.n);

@@ -22,6 +22,37 @@ template <class State> void Restart(Pass<State>& p) {
         p.st.before = p.st.total;
 }
 
+// Values of one column by point index (the pass's arrays may start after point 0).
+struct Column {
+    Column(const double* data, std::int32_t lo) : data_(data), lo_(lo) {}
+    double operator[](std::int32_t i) const { return data_[i - lo_]; }
+    const double* data_;
+    std::int32_t lo_;
+};
+
+// Step's arithmetic for points first .. end - 1 with the running total in a register:
+// points before `from` go through S::Step, then next(a, total) gives the total after
+// point a (before is the total ahead of the last point, as Restart leaves it).
+template <class S, class Next>
+bool CumulativeBatch(Pass<CumulativeState>& p, std::int32_t first, std::int32_t end,
+                     std::int32_t from, Next&& next) {
+    std::int32_t i = first;
+    for (; i < end && i < from; ++i)
+        S::Step(p, i);
+    if (i >= end)
+        return true;
+    double total = p.st.total, before = p.st.before;
+    p.Bulk(0, i, end, [&](std::int32_t a) {
+        before = total;
+        total = next(a, total);
+        return total;
+    });
+    p.st.total = total;
+    p.st.before = before;
+    p.st.c.count = end;
+    return true;
+}
+
 struct Obv {
     using State = CumulativeState;
     static constexpr std::uint32_t kTag = 0x4F425631; // "OBV1"
@@ -46,6 +77,32 @@ struct Obv {
         else if (c < prev)
             st.total -= v;
         p.Write(0, p.X(i), st.total);
+    }
+    // Step's arithmetic over the points after the first, its total in a register.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        std::int32_t i = first;
+        for (; i < end && i < 1; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        const double* c = p.Vals(i - 1);
+        const std::int32_t base = i - 1;
+        const double* v = p.f_[0] + (i - p.f_lo_[0]);
+        double total = st.total, before = st.before;
+        p.Bulk(0, i, end, [&](std::int32_t a) {
+            const double now = c[a - base], prev = c[a - base - 1], vol = v[a - i];
+            before = total;
+            if (now > prev)
+                total += vol;
+            else if (now < prev)
+                total -= vol;
+            return total;
+        });
+        st.total = total;
+        st.before = before;
+        st.c.count = end;
+        return true;
     }
     static bool Finite(const State& st) { return std::isfinite(st.total); }
 };
@@ -77,6 +134,26 @@ struct AccDis {
         Restart(p);
         st.total += AccDisShare(p.F(0, i), p.F(1, i), p.F(2, i), p.F(3, i));
         p.Write(0, p.X(i), st.total);
+    }
+    // Step's arithmetic with the running total in a register.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        if (first >= end)
+            return true;
+        State& st = p.st;
+        const double* col[4];
+        for (int k = 0; k < 4; ++k)
+            col[k] = p.f_[k] + (first - p.f_lo_[k]);
+        double total = st.total, before = st.before;
+        p.Bulk(0, first, end, [&](std::int32_t a) {
+            const std::int32_t j = a - first;
+            before = total;
+            total += AccDisShare(col[0][j], col[1][j], col[2][j], col[3][j]);
+            return total;
+        });
+        st.total = total;
+        st.before = before;
+        st.c.count = end;
+        return true;
     }
     static bool Finite(const State& st) { return std::isfinite(st.total); }
 };
@@ -110,6 +187,12 @@ struct WilliamsAD {
         st.total += WilliamsShare(prev, p.F(0, i), p.F(1, i), p.F(2, i));
         p.Write(0, p.X(i), st.total);
     }
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        const Column h(p.f_[0], p.f_lo_[0]), l(p.f_[1], p.f_lo_[1]), c(p.f_[2], p.f_lo_[2]);
+        return CumulativeBatch<WilliamsAD>(p, first, end, 1, [=](std::int32_t a, double total) {
+            return total + WilliamsShare(c[a - 1], h[a], l[a], c[a]);
+        });
+    }
     static bool Finite(const State& st) { return std::isfinite(st.total); }
 };
 
@@ -137,6 +220,12 @@ struct Pvt {
         Restart(p);
         st.total += PvtShare(prev, p.V(i), p.F(0, i));
         p.Write(0, p.X(i), st.total);
+    }
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        const Column c(p.v_, p.v_lo_), v(p.f_[0], p.f_lo_[0]);
+        return CumulativeBatch<Pvt>(p, first, end, 1, [=](std::int32_t a, double total) {
+            return total + PvtShare(c[a - 1], c[a], v[a]);
+        });
     }
     static bool Finite(const State& st) { return std::isfinite(st.total); }
 };
@@ -167,6 +256,15 @@ template <bool kPositive> struct VolumeIndex {
                 st.total += prev != 0 ? (c - prev) / prev * st.total : st.total;
         }
         p.Write(0, p.X(i), st.total);
+    }
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        const Column c(p.v_, p.v_lo_), v(p.f_[0], p.f_lo_[0]);
+        return CumulativeBatch<VolumeIndex>(p, first, end, 1, [=](std::int32_t a, double total) {
+            const double prev = c[a - 1];
+            if (kPositive ? v[a] > v[a - 1] : v[a] < v[a - 1])
+                total += prev != 0 ? (c[a] - prev) / prev * total : total;
+            return total;
+        });
     }
     static bool Finite(const State& st) {
         return std::isfinite(st.total) && std::isfinite(st.before);

@@ -35,8 +35,9 @@ extern "C" {
 /* 1: the 40 classic slots and the two bulk slots (40, 41).
  * 2: zero-copy series access (slots 42-44).
  * 3: chart services for the drawing tools: chart and axis references point to the
- *    read-only views below, slots 30-39 answer on a chart, bounded text copies (45, 46). */
-#define VELQ_STUDY_ABI_VERSION 3u
+ *    read-only views below, slots 30-39 answer on a chart, bounded text copies (45, 46).
+ * 4: line windows aligned with an input (slots 47, 48): the study writes only y. */
+#define VELQ_STUDY_ABI_VERSION 4u
 #define VELQ_STUDY_ABI_OLDEST 1u
 
 /* ------------------------------------------------------------------------------------ */
@@ -423,6 +424,27 @@ typedef int32_t(VELQ_CALL* VelqCopyParamTextFn)(VelqHostContext*, VelqStudyHandl
                                                 const char* paramName, char* out, int32_t size);
 typedef int32_t(VELQ_CALL* VelqCopyStudioPosNameFn)(VelqHostContext*, VelqStudyHandle, char* out,
                                                     int32_t size);
+/* Line windows aligned with an input (slots 47, 48, version 4). Most lines take the x of
+ * their input point by point; writing those x again costs a stream of stores and a
+ * check per point. OpenLineWindow gives writable storage for the y of points
+ * from .. to - 1 of one of the study's own line series (the same kinds and rules as
+ * OpenSeriesWindow); point from + k takes the x of point input_first + k of the series
+ * in input_slot, which must hold input_first .. input_first + (to - from) - 1. The host
+ * fills the x itself at the commit. window->x is null; window->y[k] is point from + k.
+ * Returns to - from, or -1.
+ *
+ * CommitLineWindow keeps the first count points of the window. Besides the checks of
+ * CommitSeriesWindow (generation, count, cells just past the window, finite y) it is
+ * refused when the input series changed since the window was opened (its x would no
+ * longer be the ones the study computed against). A refused commit leaves the line
+ * exactly as it was before the window was opened and gives the study one message.
+ * Returns count, or -1. */
+typedef int32_t(VELQ_CALL* VelqOpenLineWindowFn)(VelqHostContext*, VelqStudyHandle, int32_t slot,
+                                                 int32_t from, int32_t to, int32_t input_slot,
+                                                 int32_t input_first, VelqWriteWindow* window);
+typedef int32_t(VELQ_CALL* VelqCommitLineWindowFn)(VelqHostContext*, VelqStudyHandle,
+                                                   int32_t slot, uint32_t generation,
+                                                   int32_t count);
 
 #define VELQ_SLOT(type, name)                                                                      \
     struct {                                                                                       \
@@ -483,15 +505,18 @@ struct TStudioCallbacks {
     VELQ_SLOT(VelqCommitSeriesWindowFn, CommitSeriesWindow);       /* 44 */
     VELQ_SLOT(VelqCopyParamTextFn, CopyParamText);                 /* 45 */
     VELQ_SLOT(VelqCopyStudioPosNameFn, CopyStudioPosName);         /* 46 */
+    VELQ_SLOT(VelqOpenLineWindowFn, OpenLineWindow);               /* 47 */
+    VELQ_SLOT(VelqCommitLineWindowFn, CommitLineWindow);           /* 48 */
 };
 
 #undef VELQ_SLOT
 
-#define VELQ_CALLBACK_SLOTS 47u
+#define VELQ_CALLBACK_SLOTS 49u
 /* Slot counts of the earlier versions: a study checks SlotCount against these. */
 #define VELQ_CALLBACK_SLOTS_V1 42u
 #define VELQ_CALLBACK_SLOTS_V2 45u
 #define VELQ_CALLBACK_SLOTS_V3 47u
+#define VELQ_CALLBACK_SLOTS_V4 49u
 #define VELQ_CALLBACK_HEADER 8u
 #define VELQ_CALLBACK_SLOT_SIZE (2u * sizeof(void*))
 /* Offset of slot n in the table. */
@@ -555,6 +580,9 @@ VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, CommitSeriesWindow) == VELQ_CALLBACK_
 VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, CopyParamText) == VELQ_CALLBACK_OFFSET(45), "slot 45");
 VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, CopyStudioPosName) == VELQ_CALLBACK_OFFSET(46),
                 "slot 46");
+VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, OpenLineWindow) == VELQ_CALLBACK_OFFSET(47), "slot 47");
+VELQ_ABI_ASSERT(offsetof(TStudioCallbacks, CommitLineWindow) == VELQ_CALLBACK_OFFSET(48),
+                "slot 48");
 VELQ_ABI_ASSERT(sizeof(VelqAxisView) == 48, "axis view size");
 VELQ_ABI_ASSERT(offsetof(VelqAxisView, maximum_offset) == 32, "axis view maximum_offset");
 VELQ_ABI_ASSERT(sizeof(VelqChartView) == 16, "chart view size");

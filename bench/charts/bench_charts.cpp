@@ -132,7 +132,7 @@ void CrosshairMove(benchmark::State& state) {
         p.setFont(font);
         p.setClipRegion(dirty);
         BlitRegion(p, layer, dirty);
-        PaintCrosshair(p, c.model, c.style, x, 300, value, time);
+        PaintCrosshair(p, &layer, c.model, c.style, x, 300, value, time);
         drawn = next;
         x = x > 1000 ? 100 : x + 7;
     }

@@ -150,7 +150,7 @@ void Overlay(benchmark::State& state) {
         } else {
             BlitRegion(p, layer, CrosshairRegion(c.model, c.style, QFont(), x, 250, value, time));
         }
-        PaintCrosshair(p, c.model, c.style, x, 250, value, time);
+        PaintCrosshair(p, placing ? nullptr : &layer, c.model, c.style, x, 250, value, time);
         x = x > 1000 ? 400 : x + 7;
     }
     if (placing)

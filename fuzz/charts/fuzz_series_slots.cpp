@@ -1,7 +1,9 @@
 // The zero-copy slots driven as a hostile plug-in would: every byte picks an operation on
 // the callback table (views, windows opened with any range, writes anywhere inside the
 // storage a window handed out, commits with any count and any generation, changes of the
-// series between opening and committing, the end of an entry point). The host must stay
+// series between opening and committing, the end of an entry point), and the same for the
+// windows of y only with any input slot and first input point, the input changing under
+// them. The host must stay
 // consistent: no sanitizer report, every series' count matches its storage once no window
 // is open, and a refused commit leaves the points as they were.
 #include "charts/studies/study_host.h"
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool open = false;
     while (!in.Empty()) {
         const std::int32_t slot = static_cast<std::int32_t>(in.Byte() % 4); // 0 and beyond too
-        switch (in.Byte() % 8) {
+        switch (in.Byte() % 11) {
         case 0: {
             static const char* const kFields[] = {"X", "Y", "O", "H", "L", "C", "V", "z"};
             VelqSeriesView view{};
@@ -115,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::int64_t room = static_cast<std::int64_t>(window.to) - window.from +
                                           static_cast<std::int64_t>(HostSeries::kWindowGuard);
                 const std::int64_t at = (in.Int() & 0x7FFFFFFF) % room;
-                window.x[at] = in.Value();
+                const double vx = in.Value();
+                if (window.x != nullptr) // a line window has no x
+                    window.x[at] = vx;
                 window.y[at] = in.Value();
             }
             break;
@@ -148,6 +152,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 6:
             CALL(t, SeriesDataClear, h, in.Byte() % 2 ? "LineaMA" : "nessuna");
             break;
+        case 7: {
+            const auto count = static_cast<std::int32_t>(out.Count());
+            const std::int32_t from = in.Index(count);
+            const std::int32_t to = in.Index(from);
+            const std::int32_t input_slot = static_cast<std::int32_t>(in.Byte() % 4);
+            const std::int32_t input_first = in.Index(0);
+            open = CALL(t, OpenLineWindow, h, slot, from, to, input_slot, input_first, &window) >=
+                   0;
+            break;
+        }
+        case 8: {
+            const std::vector<double> before = out.y;
+            const std::size_t count_before = out.Count();
+            const std::uint32_t generation =
+                window.generation + static_cast<std::uint32_t>(in.Byte() % 3 == 0 ? 1 : 0);
+            const std::int32_t n = CALL(t, CommitLineWindow, h, slot, generation,
+                                        in.Index(static_cast<std::int32_t>(
+                                            static_cast<std::int64_t>(window.to) - window.from)));
+            open = false;
+            if (n < 0 && !out.HasWindow() && out.Count() == count_before &&
+                out.y.size() == before.size() && !before.empty() &&
+                std::memcmp(before.data(), out.y.data(), before.size() * sizeof(double)) != 0)
+                std::abort(); // a refused commit changed points it was not given
+            break;
+        }
+        case 9: { // the input moves on under an open window: its commit must be refused
+            const bool had = out.HasLineWindow();
+            const std::uint32_t generation = window.generation;
+            SecurityData& prices = *host.Data(*price);
+            const double at = 40000.0 + static_cast<double>(prices.Count());
+            prices.Append(Bar{at, 10, 11, 9, 10.5, 100, 10.25});
+            host.Recalc(*price, kRecalcLive);
+            if (had && out.HasLineWindow() &&
+                CALL(t, CommitLineWindow, h, 1, generation, 0) >= 0)
+                std::abort();
+            open = false;
+            break;
+        }
         default: // an entry point returns: an open window is dropped
             host.Recalc(*study, static_cast<int>(in.Byte() % 4));
             open = false;

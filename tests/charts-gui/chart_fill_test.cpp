@@ -139,7 +139,7 @@ TEST(ChartCrosshair, RegionRepaintEqualsAFullRepaint) {
         QImage image = layer.copy();
         QPainter p(&image);
         p.setFont(font);
-        PaintCrosshair(p, model, style, at.x(), at.y(), value, time);
+        PaintCrosshair(p, &layer, model, style, at.x(), at.y(), value, time);
         return image;
     };
     const QPointF moves[] = {{60, 40}, {67, 44}, {300, 250}, {model.Plot().left + 1, 120}};
@@ -153,7 +153,7 @@ TEST(ChartCrosshair, RegionRepaintEqualsAFullRepaint) {
             p.setFont(font);
             p.setClipRegion(drawn + next);
             BlitRegion(p, layer, drawn + next);
-            PaintCrosshair(p, model, style, at.x(), at.y(), value, time);
+            PaintCrosshair(p, &layer, model, style, at.x(), at.y(), value, time);
         }
         drawn = next;
         EXPECT_EQ(screen, full(at)) << "move " << i;
@@ -162,6 +162,17 @@ TEST(ChartCrosshair, RegionRepaintEqualsAFullRepaint) {
         for (const QRect& r : next)
             area += r.width() * r.height();
         EXPECT_LT(area, 420 * 300 / 10);
+    }
+    // The lines are dashed 4 on, 2 off from the plot's edge; the gaps show the layer
+    // (below the time annotation, above the horizontal line).
+    const QPointF at = moves[2];
+    const QImage painted = full(at);
+    const int top = static_cast<int>(model.Plot().top);
+    const int x = static_cast<int>(at.x());
+    for (int k = 60; k < 72; ++k) {
+        SCOPED_TRACE(k);
+        const QRgb want = k % 6 < 4 ? QColor(90, 90, 90).rgb() : layer.pixel(x, top + k);
+        EXPECT_EQ(painted.pixel(x, top + k), want);
     }
 }
 

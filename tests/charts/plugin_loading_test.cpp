@@ -120,7 +120,7 @@ TEST(PluginLoading, FaultyLibrariesAreRefusedWithAMessage) {
     };
     const Case cases[] = {
         {VELQ_PROBE_NO_ABI, "VelqStudyAbiVersion non trovato nella DLL x.so"},
-        {VELQ_PROBE_BAD_ABI, "La DLL x.so usa l'interfaccia versione 103, attesa da 1 a 3"},
+        {VELQ_PROBE_BAD_ABI, "La DLL x.so usa l'interfaccia versione 104, attesa da 1 a 4"},
         {VELQ_PROBE_NO_REGISTER, "GetIndicatorso non trovato nella DLL x.so"},
         {VELQ_PROBE_NEGATIVE_COUNT, "La DLL x.so dichiara un numero di studi non valido (-1)"},
         {VELQ_PROBE_HUGE_COUNT, "La DLL x.so dichiara un numero di studi non valido (100000)"},

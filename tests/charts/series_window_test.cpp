@@ -6,6 +6,7 @@
 #include "charts/studies/study_host.h"
 #include "plugin_fixture.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <limits>
@@ -32,6 +33,8 @@ protected:
         folder_.Add(VELQ_INDICATORS_SO, "GrafDLL", "libIndicators.so");
         folder_.Add(VELQ_PROBE_WINDOW, "GrafDLL", "window.so");
         folder_.Add(VELQ_PROBE_OLD_ABI, "GrafDLL", "old.so");
+        folder_.Add(VELQ_PROBE_WINDOW_V3, "GrafDLL", "window3.so");
+        folder_.Add(VELQ_PROBE_WINDOW_V4, "GrafDLL", "window4.so");
         types_ = std::make_unique<TTypeManager>(folder_.Path(), 999);
         host_ = std::make_unique<StudyHost>(*types_);
         sec_ = host_->AddStudy("SEC");
@@ -181,6 +184,110 @@ TEST_F(WindowTest, AStudyOfTheFirstContractComputesAsTheCurrentLibrary) {
     ASSERT_EQ(Out(*sma).Count(), 49u);
     for (std::size_t i = 0; i < Out(*old).Count(); ++i)
         EXPECT_NEAR(Out(*old).y[i], Out(*sma).y[i], 1e-12);
+}
+
+TEST_F(WindowTest, LineWindowsTakeTheInputsXAndAStudyOfTheThirdContractComputesTheSame) {
+    HostedStudy* v3 = Add("WP3", "ok");
+    HostedStudy* v4 = Add("WP4", "line-ok");
+    HostedStudy* shifted = Add("WP4", "line-shifted");
+    host_->RecalcSecurity(*sec_, kRecalcFull);
+    EXPECT_TRUE(host_->Errors().empty()) << host_->LastError();
+    const SecurityData& d = *host_->Data(*sec_);
+    ASSERT_EQ(Out(*v4).Count(), d.Count());
+    ASSERT_EQ(Out(*v4).y.size(), d.Count()); // nothing of the window's guard is left
+    EXPECT_EQ(Out(*v4).x, Out(*v3).x);
+    EXPECT_EQ(Out(*v4).y, Out(*v3).y);
+    ASSERT_EQ(Out(*shifted).Count(), d.Count() - 2);
+    for (std::size_t k = 0; k < Out(*shifted).Count(); ++k) {
+        EXPECT_EQ(Out(*shifted).x[k], d.Raw(Field::X, k + 2));
+        EXPECT_EQ(Out(*shifted).y[k], 2 * d.Raw(Field::Y, k + 2));
+    }
+}
+
+TEST_F(WindowTest, FaultyLineWindowsAreRefusedAndChangeNothingElse) {
+    struct Case {
+        const char* mode;
+        const char* error;
+        const char* message; // empty: no message expected
+    };
+    const Case cases[] = {
+        {"line-stale", "CommitLineWindow: stale window", "finestra di scrittura non piu' valida"},
+        {"line-overrun", "CommitLineWindow: write past the window",
+         "scrittura oltre la fine della finestra"},
+        {"line-nan", "CommitLineWindow: value not finite", "valori non numerici o infiniti"},
+        {"line-count", "CommitLineWindow: invalid count", "numero di punti fuori dalla finestra"},
+        {"line-uncommitted", "CommitLineWindow: window not committed",
+         "finestra di scrittura non piu' valida"},
+        {"line-classic-commit", "CommitSeriesWindow: stale window",
+         "finestra di scrittura non piu' valida"},
+        {"line-bad", "OpenLineWindow: invalid index", ""},
+    };
+    HostedStudy* before = Add("MMO");
+    host_->Recalc(*before, kRecalcFull);
+    const std::vector<double> expected = Out(*before).y;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HostedStudy* bad = Add("WP4", c.mode);
+        host_->ClearDiagnostics();
+        host_->Recalc(*bad, kRecalcFull);
+        EXPECT_THAT(host_->Errors(), Contains(c.error));
+        if (c.message[0] != 0) {
+            ASSERT_EQ(host_->Messages().size(), 1u);
+            EXPECT_THAT(host_->Messages()[0], HasSubstr(bad->name + ": Valori di " +
+                                                        Out(*bad).Name() + " rifiutati: "));
+            EXPECT_THAT(host_->Messages()[0], HasSubstr(c.message));
+        } else {
+            EXPECT_TRUE(host_->Messages().empty());
+        }
+        EXPECT_EQ(Out(*bad).Count(), 0u);
+        EXPECT_EQ(Out(*bad).x.size(), 0u);
+        EXPECT_EQ(Out(*bad).y.size(), 0u);
+        EXPECT_FALSE(Out(*bad).HasWindow());
+        HostedStudy* after = Add("MMO");
+        host_->Recalc(*after, kRecalcFull);
+        EXPECT_EQ(Out(*after).y, expected);
+        EXPECT_EQ(Out(*before).y, expected);
+        host_->RemoveStudy(after);
+        host_->RemoveStudy(bad);
+    }
+    // Each bad opening is refused on its own (the last two for their own reasons).
+    HostedStudy* bad = Add("WP4", "line-bad");
+    host_->ClearDiagnostics();
+    host_->Recalc(*bad, kRecalcFull);
+    EXPECT_EQ(std::count(host_->Errors().begin(), host_->Errors().end(),
+                         "OpenLineWindow: invalid index"),
+              4);
+    EXPECT_THAT(host_->Errors(), Contains("OpenLineWindow: invalid seriesdata"));
+    EXPECT_THAT(host_->Errors(), Contains("OpenLineWindow: NULL parameter"));
+}
+
+TEST_F(WindowTest, ALineWindowWhoseInputChangedIsRefusedAndRestored) {
+    // Over points already there: a refused commit keeps them, an accepted one takes the
+    // input's x as it is at the commit.
+    HostSeries series("S_Line_1", VELQ_LINE_FAST);
+    for (int i = 0; i < 4; ++i)
+        series.Append(i, 10.0 * i);
+    const std::vector<double> input_x = {100, 101, 102, 103, 104, 105};
+    double* y = nullptr;
+    ASSERT_TRUE(series.OpenLineWindow(2, 5, y, 7, 1, 1));
+    EXPECT_EQ(series.Count(), 2u);
+    y[0] = y[1] = y[2] = -1;
+    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 3, input_x.data(), input_x.size(), 8),
+              WindowFault::kStale);
+    EXPECT_EQ(series.x, (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(series.y, (std::vector<double>{0, 10, 20, 30}));
+    ASSERT_TRUE(series.OpenLineWindow(2, 5, y, 7, 4, 1));
+    y[0] = y[1] = y[2] = -1;
+    // Shorter than when the window was opened: input points 4 .. 6 are not all there.
+    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 3, input_x.data(), input_x.size(), 7),
+              WindowFault::kStale);
+    EXPECT_EQ(series.y, (std::vector<double>{0, 10, 20, 30}));
+    ASSERT_TRUE(series.OpenLineWindow(2, 5, y, 7, 1, 1));
+    y[0] = y[1] = -1;
+    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 2, input_x.data(), input_x.size(), 7),
+              WindowFault::kNone);
+    EXPECT_EQ(series.x, (std::vector<double>{0, 1, 101, 102}));
+    EXPECT_EQ(series.y, (std::vector<double>{0, 10, -1, -1}));
 }
 
 TEST(SecurityColumns, BlockAppendsMatchBarAppendsAndExtendOverrides) {

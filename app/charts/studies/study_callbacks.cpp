@@ -809,6 +809,68 @@ std::int32_t CommitSeriesWindow(VelqHostContext* ctx, VelqStudyHandle h, std::in
     });
 }
 
+// ---- 47-48: line windows aligned with an input -----------------------------------------
+
+std::int32_t OpenLineWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot,
+                            std::int32_t from, std::int32_t to, std::int32_t input_slot,
+                            std::int32_t input_first, VelqWriteWindow* window) {
+    return Guarded<std::int32_t>(ctx, "OpenLineWindow", -1, [&](StudyHost& host) {
+        NeedHandle(h);
+        NeedPointer(window);
+        HostedStudy& study = Live(host, h);
+        HostSeries& series = NeedOwnLine(host, study, slot);
+        if (!study.IsSecurity() && host.SlotSeries(study, input_slot) == &series)
+            Fail("invalid seriesdata"); // its x would be read while being replaced
+        const char* reason = "internal error";
+        SeriesColumn xs;
+        if (!host.ColumnOf(study, input_slot, Field::X, xs, reason))
+            Fail(reason);
+        const std::int64_t span = static_cast<std::int64_t>(to) - from;
+        double* wy = nullptr;
+        if (from < 0 || span < 0 || input_first < 0 ||
+            input_first + span > static_cast<std::int64_t>(xs.count) ||
+            !series.OpenLineWindow(static_cast<std::size_t>(from), static_cast<std::size_t>(to),
+                                   wy, xs.generation, static_cast<std::size_t>(input_first),
+                                   input_slot))
+            Fail("invalid index");
+        window->x = nullptr;
+        window->y = wy;
+        window->from = from;
+        window->to = to;
+        window->generation = series.Generation();
+        window->reserved = 0;
+        return to - from;
+    });
+}
+
+std::int32_t CommitLineWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot,
+                              std::uint32_t generation, std::int32_t count) {
+    return Guarded<std::int32_t>(ctx, "CommitLineWindow", -1, [&](StudyHost& host) {
+        NeedHandle(h);
+        HostedStudy& study = Live(host, h);
+        HostSeries& series = NeedOwnLine(host, study, slot);
+        WindowFault fault = WindowFault::kNoWindow;
+        if (series.HasLineWindow()) {
+            // The input is found again the way the window found it: a slot that now holds
+            // another series, or the same one changed, gives another generation.
+            const std::int32_t input_slot = series.LineWindowInput();
+            const char* reason = nullptr;
+            SeriesColumn xs;
+            if (!host.ColumnOf(study, input_slot, Field::X, xs, reason))
+                xs = SeriesColumn{};
+            fault = series.CommitLineWindow(generation, count, xs.data, xs.count, xs.generation);
+        } else if (series.HasWindow()) {
+            series.DropWindow();
+            fault = WindowFault::kStale;
+        }
+        if (fault != WindowFault::kNone) {
+            host.RecordRefusedWrite(study, series, fault);
+            Fail(WindowFaultReason(fault));
+        }
+        return count;
+    });
+}
+
 // ---- 45-46: bounded text copies -------------------------------------------------------
 
 std::int32_t CopyText(std::string_view text, char* out, std::int32_t size) {
@@ -900,6 +962,8 @@ void BindStudyCallbacks(StudyHost& host, TStudioCallbacks& t) {
     VELQ_BIND(CommitSeriesWindow);
     VELQ_BIND(CopyParamText);
     VELQ_BIND(CopyStudioPosName);
+    VELQ_BIND(OpenLineWindow);
+    VELQ_BIND(CommitLineWindow);
 #undef VELQ_BIND
 }
 

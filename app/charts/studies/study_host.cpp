@@ -530,8 +530,9 @@ void StudyHost::RecordRefusedWrite(const HostedStudy& study, const HostSeries& s
 
 void StudyHost::DropOpenWindows(HostedStudy& study) {
     for (StudyLine& line : study.lines)
-        if (line.series->DropWindow()) {
-            RecordError("CommitSeriesWindow", "window not committed");
+        if (const bool line_window = line.series->HasLineWindow(); line.series->DropWindow()) {
+            RecordError(line_window ? "CommitLineWindow" : "CommitSeriesWindow",
+                        "window not committed");
             RecordRefusedWrite(study, *line.series, WindowFault::kNoWindow);
         }
 }

@@ -66,29 +66,84 @@ bool HostSeries::OpenWindow(std::size_t from, std::size_t to, double*& wx, doubl
     return true;
 }
 
+WindowFault HostSeries::CheckWindow(std::uint32_t generation, std::int64_t count,
+                                    bool check_x) const {
+    const Window& w = *window_;
+    if (generation != w.generation)
+        return WindowFault::kStale;
+    if (count < 0 || static_cast<std::size_t>(count) > w.to - w.from)
+        return WindowFault::kBadCount;
+    for (std::size_t i = w.to; i < w.to + kWindowGuard; ++i)
+        if ((check_x && !IsGuard(x[i])) || !IsGuard(y[i]))
+            return WindowFault::kOverrun;
+    const auto n = static_cast<std::size_t>(count);
+    if ((check_x && !AllFinite(x.data() + w.from, n)) || !AllFinite(y.data() + w.from, n))
+        return WindowFault::kNotFinite;
+    return WindowFault::kNone;
+}
+
 WindowFault HostSeries::CommitWindow(std::uint32_t generation, std::int64_t count) {
     if (!window_)
         return WindowFault::kNoWindow;
-    const Window& w = *window_;
-    WindowFault fault = WindowFault::kNone;
-    if (generation != w.generation)
-        fault = WindowFault::kStale;
-    else if (count < 0 || static_cast<std::size_t>(count) > w.to - w.from)
-        fault = WindowFault::kBadCount;
-    else {
-        for (std::size_t i = w.to; i < w.to + kWindowGuard; ++i)
-            if (!IsGuard(x[i]) || !IsGuard(y[i]))
-                fault = WindowFault::kOverrun;
-        const auto n = static_cast<std::size_t>(count);
-        if (fault == WindowFault::kNone &&
-            (!AllFinite(x.data() + w.from, n) || !AllFinite(y.data() + w.from, n)))
-            fault = WindowFault::kNotFinite;
-    }
+    const WindowFault fault =
+        window_->aligned ? WindowFault::kStale : CheckWindow(generation, count, true);
     if (fault != WindowFault::kNone) {
         Restore();
         return fault;
     }
-    x.resize(w.from + static_cast<std::size_t>(count));
+    x.resize(window_->from + static_cast<std::size_t>(count));
+    y.resize(x.size());
+    window_.reset();
+    ++generation_;
+    return WindowFault::kNone;
+}
+
+bool HostSeries::OpenLineWindow(std::size_t from, std::size_t to, double*& wy,
+                                std::uint32_t input_generation, std::size_t input_first,
+                                std::int32_t input_slot) {
+    BeforeChange();
+    const std::size_t count = x.size();
+    if (from > count || to < from || to - from > kMaxWindow)
+        return false;
+    Window w;
+    w.from = from;
+    w.to = to;
+    w.aligned = true;
+    w.input_generation = input_generation;
+    w.input_first = input_first;
+    w.input_slot = input_slot;
+    w.saved_x.assign(x.begin() + static_cast<std::ptrdiff_t>(from), x.end());
+    w.saved_y.assign(y.begin() + static_cast<std::ptrdiff_t>(from), y.end());
+    // x waits for the commit, which appends the input's values in one block copy.
+    x.resize(from);
+    y.resize(to + kWindowGuard);
+    for (std::size_t i = to; i < to + kWindowGuard; ++i)
+        y[i] = GuardValue();
+    w.generation = generation_;
+    window_ = std::move(w);
+    wy = y.data() + from;
+    return true;
+}
+
+WindowFault HostSeries::CommitLineWindow(std::uint32_t generation, std::int64_t count,
+                                         const double* input_x, std::size_t input_count,
+                                         std::uint32_t input_generation) {
+    if (!window_)
+        return WindowFault::kNoWindow;
+    const Window& w = *window_;
+    WindowFault fault = WindowFault::kNone;
+    if (!w.aligned || input_generation != w.input_generation || input_x == nullptr)
+        fault = WindowFault::kStale;
+    else
+        fault = CheckWindow(generation, count, false);
+    const auto n = static_cast<std::size_t>(count < 0 ? 0 : count);
+    if (fault == WindowFault::kNone && (w.input_first > input_count || n > input_count - w.input_first))
+        fault = WindowFault::kStale; // the input is shorter than when the window was opened
+    if (fault != WindowFault::kNone) {
+        Restore();
+        return fault;
+    }
+    x.insert(x.end(), input_x + w.input_first, input_x + w.input_first + n);
     y.resize(x.size());
     window_.reset();
     ++generation_;

@@ -43,6 +43,20 @@ public:
     bool OpenWindow(std::size_t from, std::size_t to, double*& wx, double*& wy);
     // Keeps the first count points of the window, after the checks.
     WindowFault CommitWindow(std::uint32_t generation, std::int64_t count);
+    // A window of y only: point from + k takes the x of point input_first + k of an input
+    // column, filled in at the commit. The input's generation is kept to be compared then.
+    bool OpenLineWindow(std::size_t from, std::size_t to, double*& wy,
+                        std::uint32_t input_generation, std::size_t input_first,
+                        std::int32_t input_slot);
+    // input_x: the input's x column as it is now (its count and generation) - a window
+    // whose input changed since it was opened is stale.
+    WindowFault CommitLineWindow(std::uint32_t generation, std::int64_t count,
+                                 const double* input_x, std::size_t input_count,
+                                 std::uint32_t input_generation);
+    // True while the open window is one of y only (OpenLineWindow).
+    bool HasLineWindow() const { return window_ && window_->aligned; }
+    // The slot the open line window takes its x from.
+    std::int32_t LineWindowInput() const { return window_ ? window_->input_slot : 0; }
     bool HasWindow() const { return window_.has_value(); }
     // Puts the series back as it was before the window; false when none was open.
     bool DropWindow();
@@ -74,7 +88,13 @@ private:
         std::size_t from = 0, to = 0;
         std::uint32_t generation = 0;
         std::vector<double> saved_x, saved_y; // the points from .. old count - 1
+        bool aligned = false;                 // y only: x comes from the input
+        std::uint32_t input_generation = 0;
+        std::size_t input_first = 0;
+        std::int32_t input_slot = 0;
     };
+    // The window's fault, when its guard cells or counts are not as they must be.
+    WindowFault CheckWindow(std::uint32_t generation, std::int64_t count, bool check_x) const;
     void Restore();
 
     std::string name_;

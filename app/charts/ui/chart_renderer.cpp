@@ -463,20 +463,78 @@ QRegion CrosshairRegion(const ChartModel& m, const ChartPaintStyle& style, const
     return region;
 }
 
+// Every copy runs under a clip of its own rectangle: the raster engine then copies rows
+// directly, where under a clip of several rectangles it cuts the copy into one span per
+// row and hands those to worker threads, which costs more than the copy.
 void BlitRegion(QPainter& p, const QImage& layer, const QRegion& region) {
     const qreal dpr = layer.devicePixelRatio();
+    p.save();
     for (const QRect& r : region) {
         const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
+        p.setClipRect(r);
         p.drawImage(QRectF(r), layer, source);
     }
+    p.restore();
 }
 
-void PaintCrosshair(QPainter& p, const ChartModel& m, const ChartPaintStyle& style, double x,
-                    double y, const QString& value_text, const QString& time_text) {
+namespace {
+
+constexpr int kDash = 4, kDashGap = 2; // the pattern of a one-pixel dashed pen
+
+// A dashed line one pixel wide over `band` (logical pixels, one row or one column): its
+// pixels are taken from `under`, the dashes written in, and the band copied as an image.
+// A stroked vertical line is drawn as one span per row, which the raster engine hands to
+// worker threads; the copy is one row at a time.
+void BlitDashedLine(QPainter& p, const QImage& under, const QRect& band, QRgb color) {
+    const qreal dpr = under.devicePixelRatio();
+    const QRect device(static_cast<int>(std::floor(band.x() * dpr)),
+                       static_cast<int>(std::floor(band.y() * dpr)),
+                       static_cast<int>(std::ceil(band.width() * dpr)),
+                       static_cast<int>(std::ceil(band.height() * dpr)));
+    QImage line = under.copy(device);
+    if (line.isNull())
+        return;
+    if (line.format() != QImage::Format_RGB32 && line.format() != QImage::Format_ARGB32 &&
+        line.format() != QImage::Format_ARGB32_Premultiplied)
+        line = line.convertToFormat(QImage::Format_RGB32);
+    const bool vertical = band.height() > band.width();
+    for (int row = 0; row < line.height(); ++row) {
+        auto* px = reinterpret_cast<QRgb*>(line.scanLine(row));
+        for (int col = 0; col < line.width(); ++col) {
+            const int along = static_cast<int>((vertical ? row : col) / dpr);
+            if (along % (kDash + kDashGap) < kDash)
+                px[col] = color;
+        }
+    }
+    line.setDevicePixelRatio(dpr);
+    p.save();
+    p.setClipRect(band, Qt::IntersectClip);
+    p.drawImage(band.topLeft(), line);
+    p.restore();
+}
+
+} // namespace
+
+void PaintCrosshair(QPainter& p, const QImage* under, const ChartModel& m,
+                    const ChartPaintStyle& style, double x, double y, const QString& value_text,
+                    const QString& time_text) {
     const PlotRect& plot = m.Plot();
-    p.setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
-    p.drawLine(QPointF(plot.left, y), QPointF(plot.Right(), y));
-    p.drawLine(QPointF(x, plot.top), QPointF(x, plot.Bottom()));
+    const QColor line_color(90, 90, 90);
+    if (under != nullptr && !under->isNull()) {
+        const int left = static_cast<int>(std::floor(plot.left));
+        const int top = static_cast<int>(std::floor(plot.top));
+        const int right = static_cast<int>(std::floor(plot.Right()));
+        const int bottom = static_cast<int>(std::floor(plot.Bottom()));
+        const QRgb rgb = line_color.rgb();
+        BlitDashedLine(p, *under, QRect(left, static_cast<int>(std::floor(y)), right - left + 1, 1),
+                       rgb);
+        BlitDashedLine(p, *under, QRect(static_cast<int>(std::floor(x)), top, 1, bottom - top + 1),
+                       rgb);
+    } else {
+        p.setPen(QPen(line_color, 1, Qt::DashLine));
+        p.drawLine(QPointF(plot.left, y), QPointF(plot.Right(), y));
+        p.drawLine(QPointF(x, plot.top), QPointF(x, plot.Bottom()));
+    }
     const QFontMetricsF fm(p.font());
     auto box = [&](QPointF centre, const QString& text) {
         const QRectF r = AnnotationBox(fm, centre, text);

@@ -35,9 +35,13 @@ PlotRect PlotFor(int width, int height, const ChartPaintStyle& style);
 void PaintChart(QPainter& p, const ChartModel& model, const ChartPaintStyle& style,
                 const TimeLabelFn& time_label);
 
-// The crosshair and its two annotations at pixel (x, y), inside the plot.
-void PaintCrosshair(QPainter& p, const ChartModel& model, const ChartPaintStyle& style, double x,
-                    double y, const QString& value_text, const QString& time_text);
+// The crosshair and its two annotations at pixel (x, y), inside the plot. `under`: what the
+// device shows beneath the crosshair (the cached layer), from which the two dashed lines are
+// composed and copied in; null when something else was painted over the layer there, and
+// the lines are then stroked.
+void PaintCrosshair(QPainter& p, const QImage* under, const ChartModel& model,
+                    const ChartPaintStyle& style, double x, double y, const QString& value_text,
+                    const QString& time_text);
 
 // What PaintCrosshair at (x, y) covers, with a pixel to spare: the two lines and the two
 // annotation boxes. A move repaints the old and the new one from the cached layer, not the

@@ -423,7 +423,8 @@ void ChartCanvas::paintEvent(QPaintEvent* event) {
         // Only what the update asked for: a crosshair move repaints two thin bands.
         BlitRegion(p, layer_, event->region());
     }
-    if (pointer_ && form_.drawings_->Placing() != nullptr) {
+    const bool overlay_drawn = pointer_ && form_.drawings_->Placing() != nullptr;
+    if (overlay_drawn) {
         DisplayList overlay;
         form_.drawings_->PaintOverlay(overlay, int(std::lround(pointer_->x())),
                                       int(std::lround(pointer_->y())));
@@ -432,8 +433,9 @@ void ChartCanvas::paintEvent(QPaintEvent* event) {
     if (crosshair_) {
         const auto [value, time] = form_.CrosshairTexts(*crosshair_);
         if (!value.isEmpty() || !time.isEmpty())
-            PaintCrosshair(p, form_.model_, form_.style_, crosshair_->x(), crosshair_->y(), value,
-                           time);
+            // Over a drawing being placed the layer is not what the canvas shows.
+            PaintCrosshair(p, overlay_drawn ? nullptr : &layer_, form_.model_, form_.style_,
+                           crosshair_->x(), crosshair_->y(), value, time);
     }
 }
 
