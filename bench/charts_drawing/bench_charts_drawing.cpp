@@ -139,14 +139,21 @@ void Overlay(benchmark::State& state) {
     const QString value = QStringLiteral("101.2345 ");
     const QString time = QStringLiteral("ven 2/01/24 10:31:00 ");
     int x = 400;
+    QRegion band; // where the rubber band was
     for (auto _ : state) {
         QPainter p(&screen);
-        const QRegion all(0, 0, kWidth, kHeight);
         if (placing) {
-            BlitRegion(p, layer, all); // the rubber band may be anywhere: the whole canvas
+            // As the window does: where the band was and where it goes, and the crosshair.
             DisplayList list;
             c.drawings.PaintOverlay(list, x, 250);
+            const QRegion now = DisplayListRegion(c.model.Plot(), list);
+            BlitRegion(p, layer,
+                       band | now |
+                           CrosshairRegion(c.model, c.style, QFont(), x, 250, value, time));
+            band = now;
+            p.setClipRegion(band);
             PaintDisplayList(p, c.model.Plot(), list);
+            p.setClipping(false);
         } else {
             BlitRegion(p, layer, CrosshairRegion(c.model, c.style, QFont(), x, 250, value, time));
         }
@@ -257,10 +264,19 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     using namespace velq;
-    benchmark::RegisterBenchmark("layer_render", LayerRender)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("layer_render", LayerRender)
+        ->Arg(0)
+        ->Arg(50)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("overlay", Overlay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("hit_test", HitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("save_load", SaveLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("hit_test", HitTest)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("save_load", SaveLoad)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

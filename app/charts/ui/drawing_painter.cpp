@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
 namespace velq {
@@ -58,7 +59,60 @@ void PaintShape(QPainter& p, const DisplayItem& item) {
     }
 }
 
+// Pen of two pixels, anti-aliasing and rounding.
+constexpr int kMargin = 3;
+// Length along a line's major axis covered by one box.
+constexpr int kBoxStep = 24;
+
+QRect Box(double x1, double y1, double x2, double y2) {
+    return QRectF(QPointF(x1, y1), QPointF(x2, y2))
+        .normalized()
+        .toAlignedRect()
+        .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+}
+
+void AddLine(QRegion& region, double x1, double y1, double x2, double y2) {
+    const double length = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / kBoxStep)));
+    for (int i = 0; i < steps; ++i) {
+        const double t0 = double(i) / steps, t1 = double(i + 1) / steps;
+        region +=
+            Box(x1 + (x2 - x1) * t0, y1 + (y2 - y1) * t0, x1 + (x2 - x1) * t1, y1 + (y2 - y1) * t1);
+    }
+}
+
 } // namespace
+
+QRegion DisplayListRegion(const PlotRect& plot, const DisplayList& list) {
+    const QRect clip = QRectF(plot.left, plot.top, plot.width, plot.height).toAlignedRect();
+    QRegion region;
+    for (const DisplayItem& item : list) {
+        const auto& a = item.args;
+        if (item.kind == DisplayItem::Kind::Text) {
+            region += QRect(a[0], a[1], int(plot.Right()) - a[0] + 1, 64);
+            continue;
+        }
+        switch (item.shape) {
+        case 0:
+            AddLine(region, a[0], a[1], a[2], a[3]);
+            break;
+        case 1:
+        case 4:
+            region +=
+                Box(a[0] - a[2] / 2.0, a[1] - a[2] / 2.0, a[0] + a[2] / 2.0, a[1] + a[2] / 2.0);
+            break;
+        case 2:
+        case 3:
+            region +=
+                Box(a[0] - a[2] / 2.0, a[1] - a[3] / 2.0, a[0] + a[2] / 2.0, a[1] + a[3] / 2.0);
+            break;
+        default: // arcs: their whole box
+            region += Box(a[0], a[1], a[2], a[3]);
+            break;
+        }
+    }
+    return region & clip.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+}
 
 void PaintDisplayList(QPainter& p, const PlotRect& plot, const DisplayList& list) {
     if (list.empty())

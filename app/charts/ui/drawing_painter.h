@@ -6,9 +6,15 @@
 #include "charts/model/display_list.h"
 
 #include <QPainter>
+#include <QRegion>
 
 namespace velq {
 
 void PaintDisplayList(QPainter& p, const PlotRect& plot, const DisplayList& list);
+
+// The part of the plot the list paints, pens and anti-aliasing included: a long line is
+// covered by short boxes along it, so that a rubber band across the chart repaints a band,
+// not the whole plot.
+QRegion DisplayListRegion(const PlotRect& plot, const DisplayList& list);
 
 } // namespace velq

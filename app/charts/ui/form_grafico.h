@@ -3,11 +3,11 @@
 // and the headless model, asks the service for data through the chart-data link, and
 // draws through the QPainter renderer: a cached series layer under an overlay for the
 // crosshair. Zoom (drag), scroll bar, period, representation and add-study menus.
+#include "charts/files/chart_file.h"
 #include "charts/history/chart_data_link.h"
 #include "charts/history/chart_histories.h"
 #include "charts/model/chart_builder.h"
 #include "charts/model/chart_model.h"
-#include "charts/files/chart_file.h"
 #include "charts/model/drawing_services.h"
 #include "charts/studies/studio_manager.h"
 #include "charts/ui/chart_renderer.h"
@@ -32,10 +32,10 @@ class TFormGrafico;
 
 // What the main window hands a chart window at creation.
 struct TGrafInterface {
-    std::string Code;        // instrument code of the chart
-    std::string Description; // its description (cp1252 bytes)
-    std::string SaveFolder;  // initial folder of the image save dialog
-    std::string DataFolder;  // where "grafici" and "modelli" live
+    std::string Code;          // instrument code of the chart
+    std::string Description;   // its description (cp1252 bytes)
+    std::string SaveFolder;    // initial folder of the image save dialog
+    std::string DataFolder;    // where "grafici" and "modelli" live
     std::string ProgramFolder; // its "modelli" holds the factory template
     std::string ChartFileName; // a saved chart of the instrument to open instead of its own
     bool Advanced = false;
@@ -302,6 +302,7 @@ private:
     int layer_renders_ = 0;
     std::optional<QPointF> crosshair_;
     QRegion crosshair_region_; // what the crosshair drawn last covers
+    QRegion overlay_region_;   // what the drawing being placed covered at the last move
     std::optional<double> press_x_;
     std::optional<QPointF> pointer_; // last pointer position over the canvas
     bool drawing_press_ = false;     // the press went to the drawing being placed

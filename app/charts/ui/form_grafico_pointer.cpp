@@ -9,6 +9,7 @@
 #include "charts/model/series_picking.h"
 #include "charts/model/values_hint.h"
 #include "charts/ui/chart_output.h"
+#include "charts/ui/drawing_painter.h"
 #include "charts/ui/form_grafico.h"
 #include "qtext/cp1252_qstring.h"
 
@@ -465,7 +466,7 @@ void ChartCanvas::mousePressEvent(QMouseEvent* event) {
     form_.hint_->hide();
     if (Inside(form_.model_.Plot(), at)) {
         if (TStudio* d = form_.drawings_->DrawingAt(int(std::lround(at.x())),
-                                                     int(std::lround(at.y())), kPickTolerance)) {
+                                                    int(std::lround(at.y())), kPickTolerance)) {
             form_.SelectDrawing(d);
             return;
         }
@@ -493,8 +494,15 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     hint_anchor_.reset();
     pointer_ = at;
-    if (form_.drawings_->Placing() != nullptr)
-        update(); // the rubber band follows the pointer over the cached layer
+    if (form_.drawings_->Placing() != nullptr) {
+        // The rubber band follows the pointer over the cached layer: where it was and where
+        // it goes are repainted, nothing else.
+        DisplayList overlay;
+        form_.drawings_->PaintOverlay(overlay, int(std::lround(at.x())), int(std::lround(at.y())));
+        const QRegion now = DisplayListRegion(plot, overlay);
+        update(overlay_region_ | now);
+        overlay_region_ = now;
+    }
     if (Inside(plot, at)) {
         if (form_.hint_->isVisible()) {
             const QString text = form_.HintTextAt(at);
