@@ -1,4 +1,6 @@
 #include "sim_server.h"
+
+#include "search_site.h"
 #include "base/ascii.h"
 
 #include "log.h"
@@ -62,6 +64,8 @@ SimServer::SimServer(SimOptions options, AccountBook accounts, QObject* parent)
 }
 
 SimServer::~SimServer() {
+    if (web_)
+        SetMarketPages({}); // they read this server's market
     for (ClientSession* s : sessions_)
         s->SetClosedHandler(nullptr);
 }
@@ -112,6 +116,7 @@ bool SimServer::Start(std::string* error) {
         web_ = std::make_unique<WebServer>(&faults_, this);
         if (!web_->Listen(options_.web_port, error))
             return false;
+        SetMarketPages(SearchSitePages(universe_, *market_, faults_));
     }
     connect(access_server_, &QTcpServer::newConnection, this,
             [this] { Accept(access_server_, ClientSession::Role::Access); });

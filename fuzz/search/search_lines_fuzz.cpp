@@ -1,5 +1,5 @@
 // Market answers and hand-back texts from the service: any bytes, any order.
-#include "search/hand_back.h"
+#include "search/hand_back_route.h"
 #include "search/search_tree.h"
 #include "base/text_split.h"
 
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         start = end + 1;
     }
-    (void)velq::ParseHandBack(text);
+    (void)velq::ReadAddToVlq(text);
     return 0;
 }
