@@ -10,15 +10,15 @@ namespace velq::sim {
 
 namespace {
 
-const char kFrameset[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+const char kFrameset[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>Ricerca titoli</title></head>
 <frameset id="QVTrick" rows="150,*">
 <frame name="ricerca" src="/Ricerca/cerca.html">
 <frame name="Risultati" src="/Ricerca/risultati.html">
 </frameset></html>
-)";
+)HTML";
 
-const char kSearchFrame[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Cerca</title>
+const char kSearchFrame[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Cerca</title>
 <style>body{font:12px sans-serif;margin:4px} label{margin-right:6px}</style>
 <script>
 var fields = {'2': 'IndiciIsinSottostante', '3': 'StocksIsinSottostante',
@@ -62,9 +62,9 @@ function azzera() {
 <div><input type="button" id="btnCerca" value="Cerca" onclick="cerca()">
 <input type="button" id="btnAzzera" value="Azzera" onclick="azzera()"></div>
 </body></html>
-)";
+)HTML";
 
-const char kResultsFrame[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+const char kResultsFrame[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>Risultati</title>
 <style>body{font:12px sans-serif;margin:4px} table{border-collapse:collapse}
 td,th{padding:1px 6px;text-align:left} tr.r:hover{background:#eef}</style>
@@ -114,10 +114,10 @@ window.addEventListener('load', function() {
 <table><thead><tr><th></th><th>Codice</th><th>Descrizione</th></tr></thead>
 <tbody id="righe"></tbody></table>
 </body></html>
-)";
+)HTML";
 
 // Options of the query: ticker_theme, ticker_name, ticker_time, ticker_row1/2, ticker_logo.
-const char kTickerHead[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Ticker</title>
+const char kTickerHead[] = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Ticker</title>
 <style>
 body{margin:0;overflow:hidden;font:12px sans-serif;height:72px}
 body.dark{background:#101828;color:#e8e8e8} body.light{background:#f4f6fa;color:#101828}
@@ -182,7 +182,7 @@ window.addEventListener('load', function() {
 <div class="row"><div class="strip" id="strip0"></div></div>
 <div class="row"><div class="strip" id="strip1"></div></div>
 <span id="trick" style="display:none"></span>
-)";
+)HTML";
 
 void AppendJson(std::string& out, std::string_view text) {
     out += '"';

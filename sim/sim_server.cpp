@@ -438,11 +438,13 @@ void SimServer::HandleControlLine(ClientSession& session, const std::string& lin
         session.SendLine(ControlMails());
     } else if (verb == "portfolio") {
         session.SendLine(ControlPortfolio(arg));
-    } else if (verb == "seen") {
-        // Client lines (after login) that begin with the prefix, since the start.
+    } else if (verb == "seen" || verb == "seen-cr" || verb == "seen-crlf") {
+        // Client lines (after login) that begin with the prefix, since the start; "seen-cr"
+        // only those ended by a lone CR, "seen-crlf" the others.
         std::size_t n = 0;
         for (const std::string& seen : seen_lines_)
-            if (seen.compare(0, arg.size(), arg) == 0)
+            if (seen.compare(1, arg.size(), arg) == 0 &&
+                (verb == "seen" || (seen[0] == 'r') == (verb == "seen-cr")))
                 ++n;
         session.SendLine("OK " + std::to_string(n));
     } else if (verb == "objects" || verb == "plant") {
@@ -451,7 +453,7 @@ void SimServer::HandleControlLine(ClientSession& session, const std::string& lin
         session.SendLine(
             "OK fault NAME[=VALUE] | faults | rate N | lines MODE | stats | reset | drop | "
             "resend-activeset | trade CODE PRICE [QTY] | headline CODE [TITLE] | mails | "
-            "objects USER | plant USER KIND NAME | portfolio DOMAIN | seen PREFIX");
+            "objects USER | plant USER KIND NAME | portfolio DOMAIN | seen[-cr|-crlf] PREFIX");
     } else {
         session.SendLine("ERR unknown command");
     }

@@ -156,7 +156,10 @@ const char kSearchPageWatch[] = R"JS(
   }
   document.addEventListener('click', look, false);
   document.addEventListener('submit', look, false);
-  if (window !== top) location.href = 'vlq://frameloaded';
+  if (window !== top) {
+    var told = function() { setTimeout(function() { location.href = 'vlq://frameloaded'; }, 0); };
+    if (document.readyState == 'complete') told(); else window.addEventListener('load', told);
+  }
 })();
 )JS";
 

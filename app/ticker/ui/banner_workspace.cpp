@@ -3,6 +3,8 @@
 #include "qtext/cp1252_qstring.h"
 #include "service/service_session.h"
 #include "ticker/ui/banner_panel.h"
+#include "ticker/ui/ticker_preferences.h"
+#include "web/ui/web_context.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,12 +31,10 @@ BannerWorkspace::BannerWorkspace(MainWindowPort& main, Setup setup)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    // The preferences dialog is not part of this program yet: the command shows, disabled.
     preferences_ = make(QStringLiteral("&Ticker scorrevole..."), "ActionProprietaTicker",
                         QStringLiteral("Personalizza il Ticker scorrevole con le quotazioni dei "
                                        "titoli."),
-                        [] {});
-    preferences_->setEnabled(false);
+                        [this] { ProprietaTicker(); });
     show_ticker_ = make(QStringLiteral("&Nascondi ticker scorrevole"), "ActionNascondiTicker",
                         QStringLiteral("Nasconde o visualizza il ticker scorrevole."),
                         [this] { MostraTicker(!settings_.show_ticker); });
@@ -53,6 +53,10 @@ BannerWorkspace::~BannerWorkspace() {
     delete panel_; // its browser before the page layer's profile
 }
 
+QMenu* BannerWorkspace::LastMenu() const {
+    return last_menu_;
+}
+
 QWidget* BannerWorkspace::Panel() const {
     return panel_;
 }
@@ -67,6 +71,7 @@ void BannerWorkspace::SessionStateChanged(bool online) {
     addresses_.ticker = param("_Ticker");
     addresses_.banner = param("_Banner");
     addresses_.no_banner = param("_NoBanner") == "1";
+    world_indices_ = !param("_TickerIx").empty();
     hide_banner_ = addresses_.no_banner;
     MostraBanner();
 }
@@ -98,6 +103,33 @@ void BannerWorkspace::AggiornaTicker() {
     MostraTicker(!settings_.show_ticker);
 }
 
+std::string BannerWorkspace::AddressFor(const TickerSettings& s) {
+    const std::string& url = BannerPageAddress(addresses_, s.show_ticker);
+    if (url.empty())
+        return {};
+    // $(TICKER_OPTIONS) reads the settings shown now: those asked for, for this one address.
+    const TickerSettings kept = settings_;
+    settings_ = s;
+    std::string expanded = setup_.web->ExpandForPage(url);
+    settings_ = kept;
+    return expanded;
+}
+
+void BannerWorkspace::ProprietaTicker() {
+    auto* dialog = new TickerPreferencesDialog(
+        settings_, world_indices_, setup_.web,
+        [this](const TickerSettings& s) { return AddressFor(s); }, main_.Window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const TickerSettings chosen = dialog->Values();
+        settings_ = chosen;
+        // The opposite first, so that the wanted value forces a load.
+        settings_.show_ticker = !chosen.show_ticker;
+        MostraTicker(chosen.show_ticker);
+    });
+    dialog->open();
+}
+
 void BannerWorkspace::NascondiBanner() {
     hide_banner_ = true;
     MostraBanner();
@@ -109,6 +141,7 @@ void BannerWorkspace::UpdateActions() {
     reload_->setEnabled(!hide_banner_ && ShowsTicker(addresses_, settings_.show_ticker));
     show_ticker_->setEnabled(!hide_banner_ && !addresses_.ticker.empty());
     remove_banner_->setEnabled(!hide_banner_);
+    preferences_->setEnabled(!addresses_.ticker.empty() || !addresses_.banner.empty());
 }
 
 void BannerWorkspace::ShowMenu(const QPoint& global, std::optional<TickerInstrument> instrument) {

@@ -51,6 +51,10 @@ public:
     void NascondiBanner();
     // "&Aggiorna il Ticker".
     void AggiornaTicker();
+    // "&Ticker scorrevole...": the preferences dialog (opened, not run).
+    void ProprietaTicker();
+    // The address of the page chosen by `s`, its macros expanded with those values.
+    std::string AddressFor(const TickerSettings& s);
 
     bool HideBanner() const { return hide_banner_; }
     void SetHideBanner(bool hide) { hide_banner_ = hide; }
@@ -59,7 +63,7 @@ public:
     const BannerAddresses& Addresses() const { return addresses_; }
     const std::optional<TickerInstrument>& CurrentInstrument() const { return ticker_instrument_; }
     // The menu that opened last (tests look at it).
-    QMenu* LastMenu() const { return last_menu_; }
+    QMenu* LastMenu() const;
 
     void SessionStateChanged(bool online) override;
 
@@ -73,6 +77,7 @@ private:
     BannerAddresses addresses_;
     TickerSettings settings_;
     bool hide_banner_ = false;
+    bool world_indices_ = false; // _TickerIx
     std::optional<TickerInstrument> ticker_instrument_; // TickerInstrument
     QAction* preferences_ = nullptr;   // ActionProprietaTicker
     QAction* show_ticker_ = nullptr;   // ActionNascondiTicker
