@@ -131,11 +131,15 @@ var q = new URLSearchParams(location.search);
 var opt = {theme: q.get('ticker_theme') || 'light', name: q.get('ticker_name') || '0',
            time: q.get('ticker_time') == '1', logo: q.get('ticker_logo') == '1',
            rows: [q.get('ticker_row1') || 'ftsemib', q.get('ticker_row2') || 'itallshare']};
-function point(ev) {
-  var t = ev.target.closest ? ev.target.closest('.it') : null;
+// The instrument under the pointer; the strips move under a still pointer too.
+var px = -1, py = -1;
+function name(el) {
+  var t = el && el.closest ? el.closest('.it') : null;
   document.getElementById('trick').textContent =
       t ? t.getAttribute('data-c') + '|' + encodeURIComponent(t.getAttribute('data-d')) : '';
 }
+function over(ev) { name(ev.target); }
+function moved(ev) { px = ev.clientX; py = ev.clientY; name(ev.target); }
 function fill(strip, list) {
   strip.textContent = '';
   for (var i = 0; i < list.length; i++) {
@@ -175,8 +179,11 @@ function step() {
 }
 window.addEventListener('load', function() {
   document.body.className = opt.theme;
-  document.addEventListener('mouseover', point);
+  document.addEventListener('mouseover', over);
+  document.addEventListener('mousemove', moved);
+  document.documentElement.addEventListener('mouseleave', function() { px = -1; name(null); });
   load(); setInterval(load, 3000); requestAnimationFrame(step);
+  setInterval(function() { if (px >= 0) name(document.elementFromPoint(px, py)); }, 250);
 });
 </script></head><body>
 <div class="row"><div class="strip" id="strip0"></div></div>

@@ -58,8 +58,9 @@ std::string SearchPageFillScript(const SearchPageFill& f) {
     std::string script = "(function(d){";
     script += kFrameLookup;
     script += R"JS(
-  var r = {search: false, results: false, elements: false};
+  var r = {search: false, results: false, elements: false, loading: false};
   var s = velqFrame('ricerca');
+  if (s && s.readyState != 'complete') r.loading = true;
   if (s) {
     r.search = true;
     var e = s.getElementById('span_utente'); if (e) e.textContent = d.user;
@@ -75,6 +76,7 @@ std::string SearchPageFillScript(const SearchPageFill& f) {
     var c = s.getElementById('chartCall'); if (c) c.checked = d.chart;
   }
   var t = velqFrame('risultati');
+  if (t && t.readyState != 'complete') r.loading = true;
   if (t) {
     r.results = true;
     var sel = t.getElementById('selectTabella');

@@ -20,8 +20,9 @@ struct SearchPageFill {
 };
 
 // Fills both frames (the user, the market selector when it holds one option, the table
-// selector, "chartCall") and evaluates to an object {search, results, elements}: which frames
-// were found and whether "selTipologia", "btnCerca" and "btnAzzera" are there.
+// selector, "chartCall") and evaluates to an object {search, results, elements, loading}:
+// which frames were found, whether "selTipologia", "btnCerca" and "btnAzzera" are there, and
+// whether a frame was still loading.
 std::string SearchPageFillScript(const SearchPageFill& fill);
 
 // The search by underlying: "btnAzzera", the kind into "selTipologia", the ISIN into the

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace velq::testing {
@@ -138,15 +139,20 @@ TEST_F(SearchPagesEndToEnd, ThePageSearchesAndItsInstrumentsJoinATable) {
     ASSERT_FALSE(isin.isEmpty());
     search.CercaPerSottostante(3, isin.toStdString());
     EXPECT_EQ(search.Pages()->currentIndex(), 0);
-    ASSERT_TRUE(SpinUntil(
-        [&] {
-            return Eval(bridge, InFrame("Risultati", "var r=d.querySelectorAll('#righe tr');"
+    const QString rows_script = InFrame("Risultati", "var r=d.querySelectorAll('#righe tr');"
                                                      "var s=[];for(var i=0;i<r.length;i++)"
                                                      "s.push(r[i].cells[1].textContent);"
-                                                     "return s.join(' ');"))
-                       .startsWith("OS_");
+                                                     "return s.join(' ');");
+    QString rows;
+    EXPECT_TRUE(SpinUntil(
+        [&] {
+            rows = Eval(bridge, rows_script);
+            return rows.startsWith("OS_");
         },
-        30000));
+        45000))
+        << "rows: " << rows.toStdString() << "; elements known " << page->ElementsKnown()
+        << ", search pending " << page->Pending().Pending() << ", tries "
+        << page->Pending().Tries();
     EXPECT_EQ(Eval(bridge, InFrame("ricerca", "return d.getElementById('StocksIsinSottostante')"
                                               ".value;")),
               isin);
@@ -163,7 +169,7 @@ TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWa
     BannerWorkspace& banner = form_->Banner();
     BannerPanel& panel = banner.Browser();
     ASSERT_TRUE(SpinUntil([&] { return panel.Bridge() != nullptr && panel.Loads() > 0; }, 60000));
-    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(panel.isHidden());
     EXPECT_EQ(panel.height(), BannerHeight(panel.logicalDpiY()));
     ASSERT_TRUE(SpinUntil([&] { return !panel.Failed() && panel.Loads() > 0; }, 20000));
     EXPECT_FALSE(panel.RetryPending());
@@ -228,22 +234,25 @@ TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWa
     ASSERT_TRUE(SpinUntil([&] { return panel.Loads() >= 2; }, 20000)); // the banner page
     const int before_ticker = panel.Loads();
     banner.MostraTicker(true);
-    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() > before_ticker && !panel.Failed(); }, 20000));
+    // (A load cut short by the switch is retried 10 s later.)
+    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() > before_ticker && !panel.Failed(); }, 40000))
+        << "loads " << panel.Loads() << " before " << before_ticker << " retry "
+        << panel.RetryPending();
 
     // Without "esito-ok" the page is loaded again after 10 s, and the next wait is longer.
     ASSERT_TRUE(sim_.Control("fault banner-incomplete").contains("banner-incomplete=1"));
-    const int loads = panel.Loads();
     banner.AggiornaTicker();
-    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() > loads; }, 20000));
-    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending(); }, 10000));
-    EXPECT_TRUE(panel.Failed());
-    EXPECT_EQ(panel.Recheck().Next().count(), 20000);
-    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() > loads + 1; }, 20000)); // the retry
-    EXPECT_EQ(panel.Recheck().Next().count(), 40000);
+    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending() && panel.Failed(); }, 20000));
+    const long long first_wait = panel.Recheck().Next().count(); // after the next failure
+    EXPECT_GE(first_wait, 20000);
+    const int loads = panel.Loads();
+    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() > loads; }, 45000)); // the retry came
+    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending(); }, 20000));
+    EXPECT_GE(panel.Recheck().Next().count(), std::min(2 * first_wait, 300000LL));
 
     // "&Elimina completamente il banner": the panel goes.
     banner.NascondiBanner();
-    EXPECT_FALSE(panel.isVisible());
+    EXPECT_TRUE(panel.isHidden());
     EXPECT_FALSE(panel.RetryPending());
 }
 

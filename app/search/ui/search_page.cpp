@@ -91,6 +91,7 @@ void SearchPage::Load(const std::string& url) {
     if (url_.empty())
         return;
     elements_known_ = false;
+    fill_retries_ = 0;
     bridge_->ResetExternal();
     view_->load(QUrl(QString::fromStdString(web_.ExpandForPage(url_))));
 }
@@ -138,6 +139,14 @@ void SearchPage::Fill() {
                   [this](const QVariant& result) {
                       const QVariantMap r = result.toMap();
                       elements_known_ = r.value(QStringLiteral("elements")).toBool();
+                      // A frame still loading says so when it is done; should that word be
+                      // lost, the frames are looked at again shortly (a few times).
+                      if (r.value(QStringLiteral("loading")).toBool() && fill_retries_ < 20) {
+                          ++fill_retries_;
+                          QTimer::singleShot(500, this, [this] { Fill(); });
+                      } else if (!r.value(QStringLiteral("loading")).toBool()) {
+                          fill_retries_ = 0;
+                      }
                       emit filled();
                   });
 }

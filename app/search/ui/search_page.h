@@ -64,6 +64,7 @@ private:
     ServicePage* page_ = nullptr;
     WebPageBridge* bridge_ = nullptr;
     bool elements_known_ = false;
+    int fill_retries_ = 0;
     UnderlyingSearch underlying_;
     QTimer timer_cerca_; // TimerCerca
     ReloadWatch watch_{ReloadWatch::Mode::Window};
