@@ -33,7 +33,13 @@ std::vector<std::pair<std::string, std::string>> DefaultParams() {
             {"_TrustedWebZones", "*.velquote.invalid"},
             {"_Detach", "1"},
             {"Notizie", "{web}/news/index.html"},
-            {"Quotazioni", "{web}/live/index.html?codes=11_ALCOF"}};
+            {"Quotazioni", "{web}/live/index.html?codes=11_ALCOF"},
+            // The search window's page, the web ticker (its options come from the client)
+            // and the banner shown when the ticker is off.
+            {"_UrlFormRicerca", "{web}/Ricerca/ricerca.html"},
+            {"_Ticker", "{web}/ticker/ticker.html?$(TICKER_OPTIONS)"},
+            {"_Banner", "{web}/banner/index.html"},
+            {"_TickerIx", "1"}};
 }
 
 } // namespace

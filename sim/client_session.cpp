@@ -56,14 +56,16 @@ void ClientSession::OnReadyRead() {
     last_read_.restart();
     framer_.Feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     std::string line;
-    while (framer_.Next(line)) {
+    bool lone_cr = false;
+    while (framer_.Next(line, &lone_cr)) {
         if ((faults_.delay_ms > 0 && role_ != Role::Control) || !delayed_.empty()) {
-            delayed_.push_back({clock_.elapsed() + faults_.delay_ms, line});
+            delayed_.push_back({clock_.elapsed() + faults_.delay_ms, line, false, lone_cr});
             if (!delay_timer_.isActive())
                 delay_timer_.start(static_cast<int>(
                     std::max<std::int64_t>(0, delayed_.front().due_ms - clock_.elapsed())));
             continue;
         }
+        lone_cr_ = lone_cr;
         Dispatch(line);
         if (closing_)
             return;
@@ -85,6 +87,7 @@ void ClientSession::ProcessDelayed() {
     while (!delayed_.empty() && delayed_.front().due_ms <= clock_.elapsed()) {
         const std::string line = std::move(delayed_.front().line);
         const bool answer = delayed_.front().answer;
+        lone_cr_ = delayed_.front().lone_cr;
         delayed_.pop_front();
         if (answer) {
             SendLine(line);

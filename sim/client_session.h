@@ -69,6 +69,8 @@ public:
 
     // State of the data role.
     bool logged_in = false;
+    // The line being handled ended with a lone CR (tagged requests do).
+    bool LineEndedByLoneCr() const { return lone_cr_; }
     const Account* account = nullptr;
     std::vector<std::uint8_t> push; // per instrument: 0 none, 1 plain, 2 with book
     std::vector<std::uint8_t> pull; // per instrument: 1 when in the pull set
@@ -118,7 +120,9 @@ private:
         std::int64_t due_ms;
         std::string line;
         bool answer = false; // sent as it is, not read as a client line
+        bool lone_cr = false;
     };
+    bool lone_cr_ = false;
     std::deque<Delayed> delayed_;
     QTimer delay_timer_;
     QElapsedTimer clock_;

@@ -79,7 +79,7 @@ void SimServer::HandleDataLine(ClientSession& session, const std::string& line) 
     // What clients sent, for "seen" on the control port; the oldest go past a bound.
     if (seen_lines_.size() >= kSeenLines)
         seen_lines_.pop_front();
-    seen_lines_.push_back(line.substr(0, 256));
+    seen_lines_.push_back((session.LineEndedByLoneCr() ? "r" : "n") + line.substr(0, 256));
     const ClientCommand cmd = ClassifyCommand(line);
     LogDebug(session.id(),
              std::string("<- ") + CommandName(cmd.kind) + ": " + Printable(line, 120));

@@ -55,6 +55,8 @@ bool ApplyFault(FaultSettings& faults, std::string_view setting, std::string* er
         ok = flag(next.cr_only);
     } else if (name == "ilist-silent") {
         ok = flag(next.ilist_silent);
+    } else if (name == "banner-incomplete") {
+        ok = flag(next.banner_incomplete);
     } else if (name == "split-writes") {
         ok = count(next.split_writes, 7, 1 << 20);
     } else if (name == "byte-writes") {
@@ -178,6 +180,8 @@ std::string DescribeFaults(const FaultSettings& f) {
     add("cr-only", f.cr_only);
     if (f.ilist_silent)
         s += " ilist-silent=1";
+    if (f.banner_incomplete)
+        s += " banner-incomplete=1";
     std::string refused;
     for (const auto& [on, what] :
          {std::pair{f.refuse_access, "access"}, std::pair{f.refuse_login, "login"},

@@ -24,6 +24,7 @@ struct FaultSettings {
     bool refuse_data = false;   // data server refuses every token
     bool refuse_sql = false;    // every SQL lookup gets SQL-ERROR
     bool ilist_silent = false;  // "ILIST <node>" (the search window's tree) gets no answer
+    bool banner_incomplete = false; // banner and ticker pages come without "esito-ok"
     // SENDSMTP:OK, SENDSMTP-ERROR or no answer at all.
     SmtpMode smtp = SmtpMode::Ok;
     // Stored user objects: answered (ok), never answered (silent), answered late, answered

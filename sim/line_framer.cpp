@@ -10,7 +10,7 @@ void ClientLineFramer::Feed(std::string_view bytes) {
     buffer_.append(bytes);
 }
 
-bool ClientLineFramer::Next(std::string& line) {
+bool ClientLineFramer::Next(std::string& line, bool* lone_cr) {
     for (;;) {
         const std::size_t end = buffer_.find_first_of("\r\n", start_);
         if (end == std::string::npos) {
@@ -36,8 +36,12 @@ bool ClientLineFramer::Next(std::string& line) {
         if (!was_skipping && !too_long && length > 0)
             line.assign(buffer_, start_, length);
         start_ = end + 1;
-        if (buffer_[end] == '\r' && start_ < buffer_.size() && buffer_[start_] == '\n')
+        const bool crlf =
+            buffer_[end] == '\r' && start_ < buffer_.size() && buffer_[start_] == '\n';
+        if (crlf)
             ++start_;
+        if (lone_cr != nullptr)
+            *lone_cr = buffer_[end] == '\r' && !crlf;
         if (!was_skipping && !too_long && length > 0)
             return true;
     }

@@ -14,8 +14,10 @@ public:
     explicit ClientLineFramer(std::size_t max_line = 64 * 1024) : max_line_(max_line) {}
 
     void Feed(std::string_view bytes);
-    // Next complete line (without terminator); false when none is complete yet.
-    bool Next(std::string& line);
+    // Next complete line (without terminator); false when none is complete yet. `lone_cr`
+    // (optional) tells whether it ended with a CR not followed by LF (a CR that is the last
+    // byte received so far counts as lone: clients write a line and its end together).
+    bool Next(std::string& line, bool* lone_cr = nullptr);
 
     std::size_t discarded_lines() const { return discarded_; }
     std::size_t buffered() const { return buffer_.size() - start_; }

@@ -1,4 +1,6 @@
 #include "sim_server.h"
+
+#include "search_site.h"
 #include "base/ascii.h"
 
 #include "log.h"
@@ -62,6 +64,8 @@ SimServer::SimServer(SimOptions options, AccountBook accounts, QObject* parent)
 }
 
 SimServer::~SimServer() {
+    if (web_)
+        SetMarketPages({}); // they read this server's market
     for (ClientSession* s : sessions_)
         s->SetClosedHandler(nullptr);
 }
@@ -112,6 +116,7 @@ bool SimServer::Start(std::string* error) {
         web_ = std::make_unique<WebServer>(&faults_, this);
         if (!web_->Listen(options_.web_port, error))
             return false;
+        SetMarketPages(SearchSitePages(universe_, *market_, faults_));
     }
     connect(access_server_, &QTcpServer::newConnection, this,
             [this] { Accept(access_server_, ClientSession::Role::Access); });
@@ -433,11 +438,13 @@ void SimServer::HandleControlLine(ClientSession& session, const std::string& lin
         session.SendLine(ControlMails());
     } else if (verb == "portfolio") {
         session.SendLine(ControlPortfolio(arg));
-    } else if (verb == "seen") {
-        // Client lines (after login) that begin with the prefix, since the start.
+    } else if (verb == "seen" || verb == "seen-cr" || verb == "seen-crlf") {
+        // Client lines (after login) that begin with the prefix, since the start; "seen-cr"
+        // only those ended by a lone CR, "seen-crlf" the others.
         std::size_t n = 0;
         for (const std::string& seen : seen_lines_)
-            if (seen.compare(0, arg.size(), arg) == 0)
+            if (seen.compare(1, arg.size(), arg) == 0 &&
+                (verb == "seen" || (seen[0] == 'r') == (verb == "seen-cr")))
                 ++n;
         session.SendLine("OK " + std::to_string(n));
     } else if (verb == "objects" || verb == "plant") {
@@ -446,7 +453,7 @@ void SimServer::HandleControlLine(ClientSession& session, const std::string& lin
         session.SendLine(
             "OK fault NAME[=VALUE] | faults | rate N | lines MODE | stats | reset | drop | "
             "resend-activeset | trade CODE PRICE [QTY] | headline CODE [TITLE] | mails | "
-            "objects USER | plant USER KIND NAME | portfolio DOMAIN | seen PREFIX");
+            "objects USER | plant USER KIND NAME | portfolio DOMAIN | seen[-cr|-crlf] PREFIX");
     } else {
         session.SendLine("ERR unknown command");
     }

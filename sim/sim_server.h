@@ -107,7 +107,9 @@ private:
     std::unique_ptr<Market> market_;
     std::unique_ptr<WebServer> web_; // the web role, when asked for
     static constexpr std::size_t kSeenLines = 20000;
-    std::deque<std::string> seen_lines_; // client lines, for the control command "seen"
+    // Client lines for the control commands "seen", "seen-cr" and "seen-crlf", each after one
+    // byte: 'r' when it ended with a lone CR, else 'n'.
+    std::deque<std::string> seen_lines_;
     std::unique_ptr<SqlStore> store_;
     std::unique_ptr<UserObjects> objects_;
     std::unique_ptr<PortfolioStore> portfolio_;

@@ -62,9 +62,21 @@ const char kPlain[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title
 </head><body><p>Pagina senza marcatore.</p></body></html>
 )";
 
+MarketPageSource& MarketPages() {
+    static MarketPageSource source;
+    return source;
+}
+
 } // namespace
 
+void SetMarketPages(MarketPageSource source) {
+    MarketPages() = std::move(source);
+}
+
 std::optional<std::string> WebPage(std::string_view path) {
+    if (MarketPages())
+        if (auto page = MarketPages()(path))
+            return page;
     if (path == "/Persist/book/profondita.html")
         return DepthPageTemplate();
     if (path == "/news/index.html")

@@ -135,7 +135,32 @@ std::optional<InstrumentRef> ReadInstrument(std::string_view text, std::size_t& 
     return InstrumentRef{std::string(code), std::move(description)};
 }
 
+// "code|descr||code|descr..." (a piece may lack its description).
+void ReadPairs(std::string_view text, HandBack& out) {
+    for (std::string_view piece : Split(Trim(text), "||")) {
+        if (Trim(piece).empty())
+            continue;
+        const std::size_t bar = piece.find('|');
+        AddPair(out, piece.substr(0, bar),
+                bar == std::string_view::npos ? std::string()
+                                              : CleanDescription(piece.substr(bar + 1)));
+    }
+}
+
 } // namespace
+
+std::vector<InstrumentRef> ReadPairList(std::string_view text, std::size_t* refused) {
+    HandBack out;
+    ReadPairs(text, out);
+    if (refused != nullptr)
+        *refused = out.refused;
+    return std::move(out.add_list);
+}
+
+std::optional<InstrumentRef> ReadInstrumentText(std::string_view text) {
+    std::size_t refused = 0;
+    return ReadInstrument(text, refused);
+}
 
 HandBack ReadHandBack(const HandBackTexts& texts) {
     HandBack out;

@@ -48,6 +48,15 @@ struct HandBack {
 
 HandBack ReadHandBack(const HandBackTexts& texts);
 
+// A list of "code|description" pieces joined by "||" (the search page's "addtovlq"), trimmed.
+// Pieces whose code fails the guard, or past kMaxHandBackCodes, are counted in `refused`.
+std::vector<InstrumentRef> ReadPairList(std::string_view text, std::size_t* refused = nullptr);
+
+// "code|description" with the description form-encoded ("+" a blank, "%XX" a byte) and UTF-8
+// when valid, else cp1252 (the ticker's "trick"). nullopt when either part is empty or the
+// code fails the guard.
+std::optional<InstrumentRef> ReadInstrumentText(std::string_view text);
+
 // The answers of the auto-selection page: the part of a "vlq://" address after the scheme,
 // percent-decoded once, one trailing "/" removed.
 struct AutoSelectionAnswer {

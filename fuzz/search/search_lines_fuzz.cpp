@@ -1,6 +1,8 @@
-// Market answers and hand-back texts from the service: any bytes, any order.
-#include "search/hand_back.h"
+// Market answers, the search page's "addtovlq" and the ticker's "trick": any bytes, any
+// order.
+#include "search/hand_back_route.h"
 #include "search/search_tree.h"
+#include "web/hand_back.h"
 #include "base/text_split.h"
 
 #include <cstddef>
@@ -29,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         start = end + 1;
     }
-    (void)velq::ParseHandBack(text);
+    (void)velq::ReadAddToVlq(text);
+    (void)velq::ReadInstrumentText(text); // the ticker's "trick"
     return 0;
 }

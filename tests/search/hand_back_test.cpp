@@ -1,4 +1,4 @@
-#include "search/hand_back.h"
+#include "search/hand_back_route.h"
 #include "search/underlying_search.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ std::string Joined(const std::vector<SearchEntry>& entries) {
     return out;
 }
 
-TEST(HandBack, PiecesAreCheckedAndCleaned) {
+TEST(HandBack, AddToVlqPiecesAreCheckedAndCleaned) {
     struct Case {
         const char* text;
         const char* expected;
@@ -23,21 +23,22 @@ TEST(HandBack, PiecesAreCheckedAndCleaned) {
         {"", ""},
         {"A1", "[A1=]"},
         {"A 1|bad code||A2|ok", "[A2=ok]"},
-        {"A1|line\r\nbreak|and bar", "[A1=line  break and bar]"},
+        {"A1|line\r\nbreak|and bar", "[A1=linebreakand bar]"},
         {"AS+X,Y|desc", ""}, // a code that would smuggle an active-set list
         {"||A2|x", "[A2=x]"},
+        {"A1|Citt\xC3\xA0", "[A1=Citt\xE0]"}, // the page's UTF-8 becomes the program's cp1252
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Joined(ParseHandBack(c.text)), c.expected) << c.text;
+        EXPECT_EQ(Joined(ReadAddToVlq(c.text)), c.expected) << c.text;
 
     std::string many;
     for (int i = 0; i < 600; ++i)
         many += "C" + std::to_string(i) + "|d||";
-    EXPECT_EQ(ParseHandBack(many).size(), kMaxHandBackEntries);
+    EXPECT_EQ(ReadAddToVlq(many).size(), 500u);
 }
 
 TEST(HandBack, RoutedByWhoOpenedTheSearch) {
-    const auto entries = ParseHandBack("A1|Alpha One||A2|Alpha Two");
+    const auto entries = ReadAddToVlq("A1|Alpha One||A2|Alpha Two");
     const HandBackRoute chart = RouteHandBack(SearchCaller::Chart, entries);
     ASSERT_TRUE(chart.chosen);
     EXPECT_EQ(chart.chosen->code, "A1");

@@ -1,7 +1,9 @@
 #include "search/ui/form_search.h"
 
+#include "base/cp1252.h"
 #include "base/ini_file.h"
 #include "qtext/cp1252_qstring.h"
+#include "search/ui/search_page.h"
 #include "search/ui/search_result_list.h"
 
 #include <QCloseEvent>
@@ -48,10 +50,20 @@ TFormSearch::TFormSearch(Setup setup, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     pages_ = new QTabWidget(this);
+    if (setup_.web != nullptr) {
+        search_page_ = new SearchPage(*setup_.web, [this] { return PageValues(); }, pages_);
+        pages_->addTab(search_page_, QStringLiteral("Ricerca"));
+        pages_->setTabToolTip(0, QStringLiteral("Ricerca avanzata dei titoli."));
+        connect(search_page_, &SearchPage::handedBack, this,
+                [this](std::vector<SearchEntry> entries, const std::string& table) {
+                    PageHandedBack(std::move(entries), table);
+                });
+    }
     auto* selection = new QWidget(pages_);
     BuildSelectionPage(selection);
-    pages_->addTab(selection, QStringLiteral("Selezione"));
-    pages_->setTabToolTip(0, QStringLiteral("Selezione diretta dei titoli."));
+    const int at = pages_->addTab(selection, QStringLiteral("Selezione"));
+    pages_->setTabToolTip(at, QStringLiteral("Selezione diretta dei titoli."));
+    pages_->setCurrentWidget(selection);
     layout->addWidget(pages_, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -70,6 +82,7 @@ TFormSearch::TFormSearch(Setup setup, QWidget* parent)
     layout->addLayout(bottom);
 
     connect(add_button_, &QPushButton::clicked, this, [this] { AggiungiSelezionati(); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     connect(destination_, &QComboBox::currentIndexChanged, this, [this] { UpdateAddState(); });
 
     // A request the service never answers must not leave the list hidden for good.
@@ -79,9 +92,71 @@ TFormSearch::TFormSearch(Setup setup, QWidget* parent)
             SetWaiting(false);
     });
     UpdateAddState();
+    PageChanged();
+    if (search_page_ != nullptr && setup_.page_url)
+        search_page_->Load(setup_.page_url());
 }
 
 TFormSearch::~TFormSearch() = default;
+
+// The destination box and its button belong to "Selezione"; the page has its own.
+void TFormSearch::PageChanged() {
+    const bool selection = pages_->currentWidget() != search_page_ || search_page_ == nullptr;
+    add_button_->setVisible(selection);
+    destination_->setVisible(selection && caller_ == SearchCaller::Tables);
+}
+
+SearchPageFill TFormSearch::PageValues() const {
+    SearchPageFill f;
+    if (setup_.user_id)
+        f.user_utf8 = Cp1252ToUtf8(setup_.user_id());
+    if (setup_.login_domain)
+        f.domain_utf8 = Cp1252ToUtf8(setup_.login_domain());
+    for (const std::string& item : tree_.Markets()) {
+        const std::size_t eq = item.find('=');
+        if (eq != std::string::npos)
+            f.markets_utf8.emplace_back(Cp1252ToUtf8(item.substr(0, eq)),
+                                        Cp1252ToUtf8(item.substr(eq + 1)));
+    }
+    if (setup_.destinations)
+        for (const std::string& name : setup_.destinations())
+            f.tables_utf8.push_back(Cp1252ToUtf8(name));
+    if (destination_->currentIndex() >= 0)
+        f.destination_utf8 = destination_->currentText().toStdString();
+    f.chart = caller_ == SearchCaller::Chart;
+    f.signal = caller_ == SearchCaller::SignalDialog;
+    return f;
+}
+
+void TFormSearch::CercaPerSottostante(int kind, const std::string& isin) {
+    if (search_page_ == nullptr)
+        return;
+    pages_->setCurrentWidget(search_page_);
+    search_page_->SearchByUnderlying(kind, Cp1252ToUtf8(isin));
+}
+
+void TFormSearch::PageHandedBack(std::vector<SearchEntry> entries, const std::string& table) {
+    HandBackRoute route = RouteHandBack(caller_, std::move(entries));
+    if (caller_ == SearchCaller::Chart) {
+        auto chosen = std::move(chart_chosen_);
+        chart_chosen_ = nullptr;
+        SetCaller(SearchCaller::Tables);
+        hide();
+        if (chosen && route.chosen)
+            chosen(route.chosen->code, route.chosen->description);
+        return;
+    }
+    if (caller_ == SearchCaller::SignalDialog) {
+        // No signal dialog is open in this program yet: its codes have nowhere to go.
+        SetCaller(SearchCaller::Tables);
+        hide();
+        return;
+    }
+    // The table the results frame names (UTF-8 from the page).
+    const std::string target = ToCp(QString::fromStdString(table));
+    if (!target.empty() && setup_.add_to_table)
+        setup_.add_to_table(target, std::move(route.table_entries));
+}
 
 void TFormSearch::BuildSelectionPage(QWidget* page) {
     auto* layout = new QHBoxLayout(page);
@@ -159,7 +234,7 @@ void TFormSearch::LoadSettings(const std::string& settings_file) {
     const auto column = ini.ReadInteger(kSection, "Column0Width", 0);
     if (column > 10 && column < 3000)
         list_->setColumnWidth(0, static_cast<int>(column));
-    const auto page = ini.ReadInteger(kSection, "PageIndex", 1);
+    const auto page = ini.ReadInteger(kSection, "PageIndex", 1) - (search_page_ == nullptr);
     if (page >= 0 && page < pages_->count())
         pages_->setCurrentIndex(static_cast<int>(page));
 }
@@ -175,8 +250,8 @@ void TFormSearch::SaveSettings() const {
     ini.WriteInteger(kSection, "Width", width());
     ini.WriteInteger(kSection, "Height", height());
     ini.WriteInteger(kSection, "Column0Width", list_->columnWidth(0));
-    // The service's search page joins as page 0; "Selezione" keeps its index then.
-    ini.WriteInteger(kSection, "PageIndex", pages_->currentIndex() + (pages_->count() == 1));
+    // Without the page layer "Selezione" is alone, but it keeps its index in the file.
+    ini.WriteInteger(kSection, "PageIndex", pages_->currentIndex() + (search_page_ == nullptr));
     if (!ini.Save(settings_file_, &error) && setup_.log)
         setup_.log("search window settings not saved: " + error);
 }
@@ -194,6 +269,9 @@ void TFormSearch::CaricaMercati(const std::vector<std::string>& exchange_list) {
     }
     if (markets_->topLevelItemCount() > 0)
         markets_->setCurrentItem(markets_->topLevelItem(0));
+    // Again, so that the page's market selector is filled.
+    if (search_page_ != nullptr)
+        search_page_->Reload();
 }
 
 QTreeWidgetItem* TFormSearch::ItemFor(const SearchNode& node) const {
@@ -373,7 +451,9 @@ void TFormSearch::SetCaller(SearchCaller caller) {
     const bool tables = caller == SearchCaller::Tables;
     add_button_->setText(tables ? QStringLiteral("Aggiungi a") : QStringLiteral("Aggiungi"));
     add_button_->setToolTip(tables ? QString::fromUtf8(kAddHint) : QStringLiteral("Aggiungi."));
-    destination_->setVisible(tables);
+    PageChanged();
+    if (search_page_ != nullptr)
+        search_page_->Fill();
     list_->setSelectionMode(caller == SearchCaller::Chart ? QAbstractItemView::SingleSelection
                                                           : QAbstractItemView::ExtendedSelection);
     if (caller == SearchCaller::Chart)
@@ -422,6 +502,8 @@ void TFormSearch::closeEvent(QCloseEvent* event) {
     // Never freed while the program runs: hidden, and a chart that asked gets nothing.
     event->ignore();
     SetWaiting(false);
+    if (search_page_ != nullptr)
+        search_page_->StopSearch();
     chart_chosen_ = nullptr;
     SetCaller(SearchCaller::Tables);
     hide();

@@ -2,7 +2,8 @@
 // "Ricerca titoli": the market tree the service answers line by line, the instruments of the
 // chosen group, and handing them to a table (button, menu, double click, Enter, dragging onto
 // a grid) or to a chart that asked for one instrument. One window per run, hidden on close.
-#include "search/hand_back.h"
+#include "search/hand_back_route.h"
+#include "search/search_page_scripts.h"
 #include "search/search_tree.h"
 
 #include <QTimer>
@@ -23,7 +24,9 @@ class QTreeWidgetItem;
 
 namespace velq {
 
+class SearchPage;
 class SearchResultList;
+class WebContext;
 
 class TFormSearch : public QWidget {
     Q_OBJECT
@@ -39,6 +42,12 @@ public:
         std::function<std::vector<std::string>()> destinations;
         std::function<std::string()> current_table;
         std::function<void(const std::string&)> log;
+        // The page layer (null: no "Ricerca" page), the search page's address
+        // (_UrlFormRicerca) and who is logged in (cp1252), for the page.
+        WebContext* web = nullptr;
+        std::function<std::string()> page_url;
+        std::function<std::string()> user_id;
+        std::function<std::string()> login_domain;
     };
 
     // Tree items keep their node's code here.
@@ -70,12 +79,19 @@ public:
                             chosen);
     // Hands the selected instruments over (to `destination`, else the box's table).
     void AggiungiSelezionati(const std::string& destination = {});
+    // Shows the "Ricerca" page and searches the derivatives of an underlying there: 2 index
+    // options, 3 stock options, 4 covered warrants, 5 futures.
+    void CercaPerSottostante(int kind, const std::string& isin);
+    // The instruments the search page handed back (its "addtovlq"), routed by caller.
+    void PageHandedBack(std::vector<SearchEntry> entries, const std::string& table);
 
     SearchTree& Tree() { return tree_; }
     SearchCaller Caller() const { return caller_; }
     QTreeWidget* MarketTree() const { return markets_; }
     SearchResultList* ResultList() const { return list_; }
     QComboBox* DestinationBox() const { return destination_; }
+    SearchPage* Page() const { return search_page_; }
+    QTabWidget* Pages() const { return pages_; }
     QPushButton* AddButton() const { return add_button_; }
     QString StatusText() const;
 
@@ -94,6 +110,8 @@ private:
     void UpdateAddState();
     void SetCaller(SearchCaller caller);
     void SetStatus(const QString& text);
+    void PageChanged();
+    SearchPageFill PageValues() const;
 
     Setup setup_;
     SearchTree tree_;
@@ -102,6 +120,7 @@ private:
     std::string settings_file_;
 
     QTabWidget* pages_ = nullptr;
+    SearchPage* search_page_ = nullptr;
     QTreeWidget* markets_ = nullptr;
     QStackedWidget* list_place_ = nullptr;
     SearchResultList* list_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "frame/ui/tab_strip.h"
 #include "search/ui/form_search.h"
+#include "search/underlying_search.h"
+#include "service/service_session.h"
 #include "tables/table_service_port.h"
 #include "tables/ui/form_push.h"
 #include "tables/ui/table_workspace.h"
@@ -20,6 +22,17 @@ SearchWorkspace::SearchWorkspace(MainWindowPort& main, Setup setup)
     search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     search->setShortcutContext(Qt::ApplicationShortcut);
     main_.RegisterCommand(Command::CercaTitolo, search);
+
+    QMenu* derivatives = menu->addMenu(QStringLiteral("C&erca"));
+    derivatives->setObjectName(QStringLiteral("MenuCerca"));
+    const auto add = [this, derivatives](const QString& caption, const char* name, int kind) {
+        QAction* a = derivatives->addAction(caption, this, [this, kind] { CercaDerivati(kind); });
+        a->setObjectName(QString::fromLatin1(name));
+    };
+    add(QStringLiteral("Cerca &Options"), "ActionCercaOptions", 0);
+    add(QStringLiteral("Futures"), "ActionCercaFutures", 5);
+    add(QStringLiteral("Covered Warrants"), "ActionCercaCW", 4);
+    main_.RegisterCommand(Command::CercaStrumenti, derivatives->menuAction());
 
     // The destination box follows the table tabs and the detached windows.
     main_.Strip().AddSelectionListener([this](const TTab*) {
@@ -67,6 +80,14 @@ void SearchWorkspace::MakeForm() {
         if (setup_.log)
             setup_.log("SEARCH", text);
     };
+    s.page_url = [this] {
+        const auto url = main_.Session().Params().Value("_UrlFormRicerca");
+        return url ? *url : std::string();
+    };
+    // The "Ricerca" page only when the service names one: the engine is heavy to start.
+    s.web = setup_.web && !s.page_url().empty() ? setup_.web() : nullptr;
+    s.user_id = [this] { return main_.Session().Config().user_id; };
+    s.login_domain = [this] { return main_.Session().Config().login_domain; };
     form_ = new TFormSearch(std::move(s), main_.Window());
     if (const std::string dir = main_.UserDir(); !dir.empty())
         form_->LoadSettings(dir + "/settings.ini");
@@ -107,6 +128,24 @@ void SearchWorkspace::ToggleSearch() {
         return;
     }
     form_->MostraRicerca(ActiveTable());
+}
+
+void SearchWorkspace::CercaDerivati(int kind) {
+    std::string code, isin;
+    if (!setup_.current_instrument || !setup_.current_instrument(code, isin) || isin.empty())
+        return;
+    MakeForm();
+    // With a table in front the window also shows, for it.
+    const std::string table = ActiveTable();
+    if (!table.empty())
+        form_->MostraRicerca(table);
+    form_->CercaPerSottostante(kind == 0 ? OptionsSearchKind(code) : kind, isin);
+}
+
+void SearchWorkspace::CollectCommandFacts(CommandFacts& facts) const {
+    std::string code, isin;
+    if (setup_.current_instrument && setup_.current_instrument(code, isin))
+        facts.row_isin = isin;
 }
 
 void SearchWorkspace::CloseForExit() {

@@ -14,6 +14,7 @@ namespace velq {
 class TableServicePort;
 class TableWorkspace;
 class TFormSearch;
+class WebContext;
 
 class SearchWorkspace final : public QObject, public Workspace {
     Q_OBJECT
@@ -22,6 +23,10 @@ public:
         TableWorkspace* tables = nullptr; // not owned
         TableServicePort* port = nullptr; // the session's lines (not owned)
         std::function<void(const std::string& kind, const std::string& text)> log;
+        // The page layer, once it exists (null: the window has no "Ricerca" page).
+        std::function<WebContext*()> web;
+        // The instrument the "Cerca" commands act on: code and ISIN; false without one.
+        std::function<bool(std::string& code, std::string& isin)> current_instrument;
     };
 
     SearchWorkspace(MainWindowPort& main, Setup setup);
@@ -31,12 +36,16 @@ public:
     void ExchangeListChanged(const std::vector<std::string>& list);
     // "Cerc&a Titolo...": hides a shown window, else shows it for the active table.
     void ToggleSearch();
+    // "Cerca &Options" (kind 2 for codes starting "CB", else 3), "Futures" (5) and
+    // "Covered Warrants" (4) on the current instrument; nothing without one.
+    void CercaDerivati(int kind);
     // The window, once the first login made it (null before).
     TFormSearch* Form() const;
 
     // Workspace
     void SessionStateChanged(bool online) override;
     bool HandleServerLine(ServerLineKind kind, std::string_view line) override;
+    void CollectCommandFacts(CommandFacts& facts) const override;
     void CloseForExit() override;
 
 private:

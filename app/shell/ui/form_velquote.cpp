@@ -10,7 +10,9 @@
 #include "service/qt_ports.h"
 #include "service/web_data.h"
 #include "shell/ui/login_dialog.h"
+#include "ticker/ui/banner_workspace.h"
 #include "ticker/ui/marquee_strip.h"
+#include "tables/table_controller.h"
 #include "shell/ui/splash_window.h"
 #include "charts/ui/chart_window_kind.h"
 #include "search/ui/search_workspace.h"
@@ -142,6 +144,7 @@ TFormVelquote::~TFormVelquote() {
     search_.reset(); // it adds to the tables
     portfolio_.reset();
     depth_.reset(); // its windows use the page layer's profile and the tables' rows
+    banner_.reset(); // its browser uses the page layer's profile
     web_.reset();
     alerts_.reset();
     scenarios_.reset(); // its window kinds refer to the charts and the tables
@@ -243,6 +246,16 @@ void TFormVelquote::BuildWorkspaces() {
     search.log = [this](const std::string& kind, const std::string& text) {
         log_.LogEvent(kind, text);
     };
+    search.web = [this]() -> WebContext* { return web_ ? &web_->Context() : nullptr; };
+    search.current_instrument = [this](std::string& code, std::string& isin) {
+        std::string description;
+        TableController* table = tables_ ? tables_->Tables() : nullptr;
+        if (!table || !tables_->CurrentInstrument(code, description))
+            return false;
+        const CodeRows* rows = table->Rows().FindCode(code);
+        isin = rows ? std::string(rows->state.Isin) : std::string();
+        return true;
+    };
     search_ = std::make_unique<SearchWorkspace>(*this, std::move(search));
     AddWorkspace(search_.get());
 
@@ -318,6 +331,7 @@ void TFormVelquote::BuildWorkspaces() {
         }));
     scenarios_->AdoptKind(std::make_unique<PushFormKind>(*tables_));
     BuildWebWorkspaces();
+    BuildBanner();
     // First, so that "default" is saved at close before the others close their windows.
     workspaces_.insert(workspaces_.begin(), scenarios_.get());
 }
@@ -439,6 +453,10 @@ MacroContext TFormVelquote::Macros() const {
     m.qzs_id = session_->QzsId().empty() ? settings_.InitialQzsId() : session_->QzsId();
     m.today_ddmmyyyy = QDate::currentDate().toString(QStringLiteral("ddMMyyyy")).toStdString();
     m.user_token_constant = settings_.user_token_constant;
+    if (banner_) {
+        const TickerSettings& t = banner_->Settings();
+        m.ticker = {t.theme, t.full_name, t.time ? 1 : 0, t.row1, t.row2, t.logo ? 1 : 0};
+    }
     return m;
 }
 
@@ -575,8 +593,10 @@ void TFormVelquote::ApplyPreferences(const GeneralPreferences& next) {
     statusBar()->setVisible(next.status_bar);
     tab_strip_->Bar()->setVisible(next.bottom_tabs);
     snapper_->SetEnabled(next.snap_windows);
-    // The banner above the tables shows the service's page; until it exists the switch is
-    // only remembered.
+    if (banner_ && next.hide_banner != prefs_.hide_banner) {
+        banner_->SetHideBanner(next.hide_banner);
+        banner_->MostraBanner();
+    }
     if (next.bottom_tabs != prefs_.bottom_tabs)
         WriteMainBool("BottomTabs", next.bottom_tabs);
     prefs_ = next;
@@ -701,6 +721,24 @@ void TFormVelquote::ExchangeListChanged(const std::vector<std::string>& list) {
 
 void TFormVelquote::MarqueeChanged(const std::string& text) {
     marquee_->SetText(U(text));
+}
+
+// The banner across the top of the table area: the web ticker or the banner page.
+void TFormVelquote::BuildBanner() {
+    BannerWorkspace::Setup b;
+    b.web = &web_->Context();
+    b.open_chart = [this](const std::string& code, const std::string& description) {
+        charts_->OpenChart(code, description);
+    };
+    b.set_alert = [this](const std::string& code, const std::string& description) {
+        const LastQuote* last = main_handler_->Quotes().Last().Find(code);
+        alerts_->NuovoAlert(code, "", last ? last->last : 0, description);
+    };
+    b.commands_for_banner = [this](bool instrument) { AbilitaPulsantiGiusti(instrument); };
+    banner_ = std::make_unique<BannerWorkspace>(*this, std::move(b));
+    if (auto* layout = qobject_cast<QVBoxLayout*>(centralWidget()->layout()))
+        layout->insertWidget(0, banner_->Panel());
+    AddWorkspace(banner_.get());
 }
 
 // The strip at the right of the menu band; its switch is kept in velqapp.ini at every change.

@@ -43,6 +43,7 @@ namespace velq {
 
 class MarqueeStrip;
 class SearchWorkspace;
+class BannerWorkspace;
 class DepthWorkspace;
 class WebWorkspace;
 class SplashWindow;
@@ -101,6 +102,7 @@ public:
     ChartWindows& Charts() { return charts_->Windows(); }
     AlertWorkspace& Alerts() { return *alerts_; }
     SearchWorkspace& Search() { return *search_; }
+    BannerWorkspace& Banner() { return *banner_; }
     PortfolioWorkspace& Portfolio() { return *portfolio_; }
     TFormGrafico* OpenChartOfRow(int row);
 
@@ -186,6 +188,7 @@ private:
     void BuildWorkspaces();
     // The page layer and the market-depth windows (form_velquote_web.cpp).
     void BuildWebWorkspaces();
+    void BuildBanner();
     void AddWorkspace(Workspace* workspace) { workspaces_.push_back(workspace); }
 
     Options options_;
@@ -242,6 +245,7 @@ private:
     std::unique_ptr<ScenarioWorkspace> scenarios_;
     std::unique_ptr<SearchWorkspace> search_;
     std::unique_ptr<WebWorkspace> web_;
+    std::unique_ptr<BannerWorkspace> banner_;
     std::unique_ptr<DepthWorkspace> depth_;
 };
 

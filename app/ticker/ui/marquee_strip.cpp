@@ -37,7 +37,7 @@ MarqueeStrip::MarqueeStrip(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setToolTip(QStringLiteral("Abilita/disabilita il Ticker dei principali indici di Borsa Italiana"));
     timer_.setInterval(kTickMs);
-    connect(&timer_, &QTimer::timeout, this, &MarqueeStrip::OnTick);
+    connect(&timer_, &QTimer::timeout, this, &MarqueeStrip::Step);
     shown_.setTextFormat(Qt::PlainText);
     shown_.setPerformanceHint(QStaticText::AggressiveCaching);
     DisegnaStriscia(QString(), false);
@@ -77,7 +77,7 @@ void MarqueeStrip::DisegnaStriscia(const QString& text, bool entering) {
     update();
 }
 
-void MarqueeStrip::OnTick() {
+void MarqueeStrip::Step() {
     const QWidget* top = window();
     if (top != nullptr && (top->isMinimized() || !isVisible()))
         return;

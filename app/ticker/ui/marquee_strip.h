@@ -27,6 +27,8 @@ public:
     const MarqueeScroll& Scroll() const { return scroll_; }
 
     QSize sizeHint() const override;
+    // One tick of TimerMarquee: one pixel left, a new picture once this one has left.
+    void Step();
 
     static QString ToggleCaption(bool running);
 
@@ -42,7 +44,6 @@ protected:
 
 private:
     void DisegnaStriscia(const QString& text, bool entering);
-    void OnTick();
     void Toggle();
 
     QTimer timer_;

@@ -1,6 +1,7 @@
 #pragma once
-// Instruments a service page hands back to the program: "code|description" pieces joined by
-// "||", and where they go depending on who opened the search.
+// Where instruments chosen in the search go, depending on who opened it: a chart takes the
+// first one and the window closes, the signal dialog takes every code and the window closes,
+// tables take them all. The page's text itself is read by the page layer (ReadPairList).
 #include "search/search_tree.h"
 
 #include <optional>
@@ -9,13 +10,6 @@
 #include <vector>
 
 namespace velq {
-
-// More than this from one page is cut: a page must not flood a table or the active set.
-inline constexpr std::size_t kMaxHandBackEntries = 500;
-
-// Pieces with a code that could not travel in a protocol line are dropped; descriptions lose
-// CR, LF and "|" (they become blanks) so they cannot split a table file's line.
-std::vector<SearchEntry> ParseHandBack(std::string_view text);
 
 enum class SearchCaller { Tables, Chart, SignalDialog };
 
@@ -27,5 +21,8 @@ struct HandBackRoute {
 };
 
 HandBackRoute RouteHandBack(SearchCaller caller, std::vector<SearchEntry> entries);
+
+// The search page's "addtovlq" text as entries (checked codes, clean cp1252 descriptions).
+std::vector<SearchEntry> ReadAddToVlq(std::string_view utf8_text);
 
 } // namespace velq

@@ -1,24 +1,13 @@
-#include "search/hand_back.h"
+#include "search/hand_back_route.h"
 
-#include "base/ascii.h"
-#include "base/name_guard.h"
-#include "base/text_split.h"
+#include "web/hand_back.h"
 
 namespace velq {
 
-std::vector<SearchEntry> ParseHandBack(std::string_view text) {
+std::vector<SearchEntry> ReadAddToVlq(std::string_view utf8_text) {
     std::vector<SearchEntry> entries;
-    for (std::string_view piece : SplitAt(Trim(text), "||")) {
-        if (entries.size() >= kMaxHandBackEntries)
-            break;
-        const auto bar = piece.find('|');
-        const std::string_view code = Trim(piece.substr(0, bar));
-        if (!IsSafeCode(code))
-            continue;
-        entries.push_back({std::string(code),
-                           bar == std::string_view::npos ? std::string()
-                                                         : CleanDescription(piece.substr(bar + 1))});
-    }
+    for (InstrumentRef& r : ReadPairList(utf8_text))
+        entries.push_back({std::move(r.code), std::move(r.description)});
     return entries;
 }
 
