@@ -73,7 +73,7 @@ WebAnswer DetailPage(const WebRequest& request, const Universe& universe) {
                        Html(in.code) + R"P(</title>
 <script>
 window.records = [];
-var code = )P" + Js(in.code) + R"P(, name = )P" + Js(in.name) + R"P(;
+var instrumentCode = )P" + Js(in.code) + R"P(, instrumentName = )P" + Js(in.name) + R"P(;
 function onRecord(text) { window.records.push(text);
   document.getElementById('live').textContent = text; }
 function fill(id, text) { document.getElementById(id).textContent = text; }
@@ -81,7 +81,7 @@ window.addEventListener('load', function() {
   if (!window.external || typeof window.external.open !== 'function') {
     fill('state', 'no-external'); return; }
   external.open('', 'onRecord', '', '');
-  external.send('AS+' + code);
+  external.send('AS+' + instrumentCode);
   fill('state', 'open');
 });
 </script></head><body><div id="QVTrick"></div>
@@ -90,8 +90,8 @@ window.addEventListener('load', function() {
                        Html(in.isin) + R"P(</span></p>
 <div id="state">-</div><div id="live">-</div>
 <p><a id="aggiungi" href="#" onclick="fill('addtrickfondi',
- code + '|' + encodeURIComponent(name) + '|20|20')">Aggiungi a tabella</a>
-<a id="grafico" href="#" onclick="fill('trick', code + '|' + encodeURIComponent(name))">Grafico</a>
+ instrumentCode + '|' + encodeURIComponent(instrumentName) + '|20|20')">Aggiungi a tabella</a>
+<a id="grafico" href="#" onclick="fill('trick', instrumentCode + '|' + encodeURIComponent(instrumentName))">Grafico</a>
 )P";
     if (other)
         page += R"P(<a id="altro" href="#" onclick="fill('detttrickfondi', )P" + Js(other->code) +

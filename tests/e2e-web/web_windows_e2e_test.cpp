@@ -133,7 +133,7 @@ TEST_F(WebWindowsEndToEnd, DetailPageAddsToATablePrintsAndComesBackWithTheScenar
         printed = true;
         ok = result;
     });
-    print->accept();
+    print->done(QDialog::Accepted); // as chosen above (accept() reads the dialog's own fields)
     ASSERT_TRUE(SpinUntil([&] { return printed; }, 60000));
     EXPECT_TRUE(ok);
     EXPECT_GT(QFile(pdf).size(), 1000);

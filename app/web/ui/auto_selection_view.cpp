@@ -5,6 +5,7 @@
 #include "web/ui/web_context.h"
 
 #include <QPointer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -41,7 +42,15 @@ AutoSelectionView::AutoSelectionView(WebContext& web, const std::string& url, QW
             return Navigation(u, main_frame);
         });
     setPage(page_);
-    connect(page_, &QWebEnginePage::loadFinished, this, &AutoSelectionView::LoadFinished);
+    // The answers are navigations the program cancels: their end says nothing of the page.
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                if (info.url().scheme() == QLatin1String("vlq") ||
+                    info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                    return;
+                LoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+                             !info.isErrorPage());
+            });
     load(QUrl(QString::fromStdString(web.ExpandForPage(url))));
 }
 

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 namespace velq {
@@ -71,7 +72,14 @@ TFormWeb::TFormWeb(WebContext& web, const std::string& name, const std::string& 
         progress_->setValue(p);
         progress_->setVisible(p < 100);
     });
-    connect(view_, &QWebEngineView::loadFinished, this, &TFormWeb::LoadFinished);
+    // Hand-back answers are navigations the program cancels: their end is not the page's.
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                if (info.url().scheme() == QLatin1String("vlq") ||
+                    info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                    return;
+                LoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+            });
     connect(view_, &QWebEngineView::iconChanged, this,
             [this](const QIcon& icon) { setWindowIcon(icon); });
     connect(page_, &QWebEnginePage::linkHovered, this,

@@ -8,6 +8,8 @@
 #include "web/page_addresses.h"
 #include "web/session_origins.h"
 #include "web/ui/auto_selection_view.h"
+#include "web/ui/proxy_credentials.h"
+#include "web/ui/service_page.h"
 #include "web/ui/web_page_bridge.h"
 #include "web/ui/form_web.h"
 #include "web/ui/web_tabs.h"
@@ -26,7 +28,14 @@ namespace velq {
 
 WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
     : main_(main), setup_(std::move(setup)), context_(new WebContext(setup_.context, this)),
-      tabs_(new WebTabs(main_.Strip(), *context_, this)) {
+      tabs_(new WebTabs(main_.Strip(), *context_, this)),
+      proxy_(new ProxyCredentials(main_.Window(), this)) {
+    // Proxy credentials for every page: asked for once, kept in memory for the run.
+    ServicePage::SetProxyCredentials(
+        [proxy = QPointer<ProxyCredentials>(proxy_)](QWebEnginePage* page, const QString& host,
+                                                    QAuthenticator* auth) {
+            return proxy && proxy->Answer(page, host, auth);
+        });
     connect(tabs_, &WebTabs::pageMade, this, [this](WebPageBridge* bridge) { AddNewsPage(bridge); });
     connect(tabs_, &WebTabs::handedBack, this, &WebWorkspace::HandedBack);
     connect(&main_.Strip(), &TabStrip::contextMenuRequested, this, &WebWorkspace::ShowWebMenu);
@@ -63,6 +72,7 @@ WebWorkspace::~WebWorkspace() {
         }
     if (setup_.quotes)
         setup_.quotes->Remove(this);
+    ServicePage::SetProxyCredentials({});
     delete tabs_; // its browsers before the context's profile
 }
 

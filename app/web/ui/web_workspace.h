@@ -16,6 +16,7 @@
 namespace velq {
 
 class AutoSelectionView;
+class ProxyCredentials;
 class WebPageBridge;
 class TFormWeb;
 class WebTabs;
@@ -43,6 +44,7 @@ public:
     ~WebWorkspace() override;
 
     WebContext& Context() { return *context_; }
+    ProxyCredentials& Proxy() { return *proxy_; }
     WebTabs& Tabs() { return *tabs_; }
 
     // A page that shows news ("ifr1-allnews"): it gets every headline.
@@ -87,6 +89,7 @@ private:
     Setup setup_;
     WebContext* context_;
     WebTabs* tabs_;
+    ProxyCredentials* proxy_;
     std::vector<QPointer<WebPageBridge>> news_pages_;
     std::vector<QPointer<TFormWeb>> windows_;
     // Detail windows by code (upper case: codes compare without regard to case).
