@@ -184,6 +184,7 @@ TEST_F(WebWindowsGui, DetailPageOneWindowPerCodeHandsBackAndPrints) {
     EXPECT_NE(Eval(Page(other), "document.getElementById('codice').textContent").toStdString(),
               in.code);
     EXPECT_EQ(web_->Windows().size(), 2u) << "the link itself was not followed";
+    EXPECT_FALSE(w->Watch().Deadline()) << "a cancelled hand-back is no failed load to retry";
 
     // "&Stampa": a dialog opened without blocking, then the page into the chosen file.
     w->Stampa();

@@ -7,6 +7,7 @@
 #include "web/ui/web_page_bridge.h"
 
 #include <QStackedWidget>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 namespace velq {
@@ -72,7 +73,14 @@ WebTabs::Page& WebTabs::Make(const TTab& tab) {
         });
     p.view->setPage(service_page);
     p.retry.setSingleShot(true);
-    connect(service_page, &QWebEnginePage::loadFinished, this, [this, &p, service_page](bool ok) {
+    // A hand-back is a navigation the program cancels: its end is not a failed load of the page
+    // (which would bring the home page back a minute later).
+    connect(service_page, &QWebEnginePage::loadingChanged, this,
+            [this, &p, service_page](const QWebEngineLoadingInfo& info) {
+        if (info.url().scheme() == QLatin1String("vlq") ||
+            info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
         if (ok && service_page->IsListed())
             service_page->runJavaScript(HandBackWatchScript());
         p.watch.LoadFinished(ok, false, clock_.elapsed());
