@@ -109,7 +109,8 @@ window.addEventListener('load', function() {
 }
 
 // The form builds a criterion of MKT and TXT terms; verifySelection asks the count and answers
-// "vlq://<count>|=<criterion>", a change of the form answers "vlq://filterChange".
+// "vlq://<count>|=<criterion>|" (criteria end with "|", before the sort column of IFIND3), a
+// change of the form answers "vlq://filterChange".
 WebAnswer AutoSelectionPage(const WebRequest& request, const Universe& universe) {
     if (!HasSession(request))
         return Refused(403, "Sessione non valida.");
@@ -141,10 +142,10 @@ function verifySelection() {
   var c = criterion();
   fetch('/Watchlist/Count.aspx?eid=' + encodeURIComponent(eid) + '&c=' + encodeURIComponent(c))
     .then(function(r) { return r.text(); })
-    .then(function(n) { location.href = 'vlq://' + n.trim() + '|=' + encodeURIComponent(c); });
+    .then(function(n) { location.href = 'vlq://' + n.trim() + '|=' + encodeURIComponent(c + '|'); });
 }
 window.addEventListener('load', function() {
-  esc.split(';').forEach(function(term) {
+  esc.replace(/\|$/, '').split(';').forEach(function(term) {
     var eq = term.indexOf('='); if (eq < 0) return;
     var k = term.substring(0, eq).trim().toUpperCase(), v = term.substring(eq + 1);
     if (k == 'MKT') document.getElementById('mkt').value = v;

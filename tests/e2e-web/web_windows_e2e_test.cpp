@@ -87,18 +87,20 @@ protected:
 
 TEST_F(WebWindowsEndToEnd, DetailPageAddsToATablePrintsAndComesBackWithTheScenario) {
     WebWorkspace& web = form_->WebSide();
-    TFormWeb* w = web.ApriSchedaDettaglio("11_TAALN", "Banca Taalna");
+    TFormWeb* w = web.ApriSchedaDettaglio("11_ALCOF", "Alcofer Energia");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Banca Taalna - Velquote"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Alcofer Energia - Velquote"));
     // The session's id went into the listed address, the code in Base64.
     ASSERT_TRUE(SpinUntil(
         [&] { return Eval(w, "document.getElementById('codice')?.textContent || ''") ==
-                     "11_TAALN"; },
-        60000));
+                     "11_ALCOF"; },
+        60000))
+        << w->View()->url().toString().toStdString() << " "
+        << Eval(w, "document.body ? document.body.textContent : ''").toStdString();
     EXPECT_TRUE(SpinUntil([&] { return Eval(w, "String(window.records.length)").toInt() > 0; },
                           30000))
         << "the live area gets its code's records through external";
-    EXPECT_EQ(web.ApriSchedaDettaglio("11_taaln", "Banca Taalna"), w) << "one window per code";
+    EXPECT_EQ(web.ApriSchedaDettaglio("11_alcof", "Alcofer Energia"), w) << "one window per code";
     EXPECT_EQ(web.Windows().size(), 1u);
 
     // "Aggiungi a tabella" on the page: the menu lists the table; choosing it adds the row.
@@ -112,7 +114,7 @@ TEST_F(WebWindowsEndToEnd, DetailPageAddsToATablePrintsAndComesBackWithTheScenar
     ASSERT_NE(mia, nullptr);
     mia->trigger();
     menu->close();
-    EXPECT_TRUE(Table().Rows().Contains("11_TAALN"));
+    EXPECT_TRUE(Table().Rows().Contains("11_ALCOF"));
     EXPECT_TRUE(Table().Rows().Contains("11_ALVER"));
 
     // A detail link of the page opens the other instrument's own window.
@@ -140,7 +142,7 @@ TEST_F(WebWindowsEndToEnd, DetailPageAddsToATablePrintsAndComesBackWithTheScenar
 
     // A depth window and the two web windows come back with the scenario.
     ASSERT_TRUE(SpinUntil([&] { return QFile::exists(work_dir_ + "/profondita.html"); }, 20000));
-    ASSERT_NE(form_->DepthSide().ApriProfondita("11_TAALN", "Banca Taalna", 10, '1',
+    ASSERT_NE(form_->DepthSide().ApriProfondita("11_ALCOF", "Alcofer Energia", 10, '1',
                                                 "IT0000000001"),
               nullptr);
     bool saved = false;
@@ -169,11 +171,11 @@ TEST_F(WebWindowsEndToEnd, DetailPageAddsToATablePrintsAndComesBackWithTheScenar
                                          });
     ASSERT_TRUE(SpinUntil([&] { return loaded; }, 10000));
     ASSERT_EQ(web.Windows().size(), 2u);
-    EXPECT_EQ(web.Windows().front()->Name(), "Banca Taalna");
+    EXPECT_EQ(web.Windows().front()->Name(), "Alcofer Energia");
     EXPECT_FALSE(web.Windows().front()->BecomeTab());
     ASSERT_EQ(form_->DepthSide().Windows().size(), 1u);
     const DepthPage& book = form_->DepthSide().Windows().front()->Page();
-    EXPECT_EQ(book.Code(), "11_TAALN");
+    EXPECT_EQ(book.Code(), "11_ALCOF");
     EXPECT_TRUE(book.Locked());
     EXPECT_EQ(book.LevelCount(), 10);
 }
@@ -214,15 +216,17 @@ TEST_F(WebWindowsEndToEnd, TitoliPageAnswersDecideTheCriterion) {
 
     // OK asks the page to verify the form's selection, and closes on its answer.
     view->page()->runJavaScript(QStringLiteral(
-        "document.getElementById('mkt').value='11'; document.getElementById('txt').value='TAALN';"));
+        "document.getElementById('mkt').value='11'; document.getElementById('txt').value='ALCOF';"));
     SpinUntil([] { return false; }, 300);
     dialog->accept();
     EXPECT_EQ(dialog->Flow().Current(), AutoSelectionFlow::State::Verifying);
     ASSERT_TRUE(SpinUntil([&] { return result >= 0; }, 20000));
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(Table().Subsets(), (std::vector<std::string>{"=MKT=11;TXT=TAALN"}));
-    ASSERT_TRUE(SpinUntil([&] { return Table().Rows().Contains("11_TAALN"); }, 20000))
-        << "the service sent the instruments of the criterion";
+    EXPECT_EQ(Table().Subsets(), (std::vector<std::string>{"=MKT=11;TXT=ALCOF|"}));
+    ASSERT_TRUE(SpinUntil([&] { return Table().Rows().Contains("11_ALCOF"); }, 20000))
+        << "the service sent the instruments of the criterion: rows " << Table().Rows().size()
+        << ", " << sim_.Control("seen {OPN").toStdString() << ", "
+        << sim_.Control("seen IFIND3").toStdString() << ", table " << Table().TableName();
     EXPECT_EQ(sim_.Control("seen SENDSMTP"), "OK 0");
 
     // The page cannot be reached: a message, and the box still unticks so that OK closes.
