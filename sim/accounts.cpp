@@ -30,6 +30,10 @@ std::vector<std::pair<std::string, std::string>> DefaultParams() {
             // Pages of the web role; "{web}" names its base and the entries go only when
             // velqsim serves pages.
             {"_UrlProfonditaGenerica", "{web}/Persist/book/profondita.html"},
+            {"_UrlSchedaDettaglio2",
+             "{web}/Instrument/scheda.aspx?eid=$(QZSID)&lang=$(LANG)$(REQUESTPARAMS)"},
+            {"_UrlFormAutoSelection", "{web}/Watchlist/AutoSelection.aspx?eid=$(QZSID)&epp="
+                                      "$(PRIVPROF)&lang=$(LANG)$(REQUESTPARAMS)"},
             {"_TrustedWebZones", "*.velquote.invalid"},
             {"_Detach", "1"},
             {"Notizie", "{web}/news/index.html"},

@@ -405,10 +405,14 @@ FindRequest ParseFindRequest(std::string_view args) {
            text[text.size() - 1 - digits] <= '9')
         ++digits;
     std::string_view criterion = text;
-    if (digits > 0 && text.size() > digits && text[text.size() - digits - 1] == '|') {
+    // A table without a sort column sends -1.
+    const bool negative = digits > 0 && text.size() > digits + 1 &&
+                          text[text.size() - digits - 1] == '-';
+    const std::size_t number = digits + (negative ? 1 : 0);
+    if (digits > 0 && text.size() > number && text[text.size() - number - 1] == '|') {
         const auto column = ParseNumber<int>(text.substr(text.size() - digits));
-        req.column = column.value_or(0);
-        criterion = text.substr(0, text.size() - digits - 1);
+        req.column = negative ? -column.value_or(0) : column.value_or(0);
+        criterion = text.substr(0, text.size() - number - 1);
     }
     req.criterion = TrimBlanks(criterion);
     return req;

@@ -1,4 +1,5 @@
 // The data server's answers to client lines after login.
+#include "find_criterion.h"
 #include "base/base64.h"
 #include "base/cp1252.h"
 #include "base/name_guard.h"
@@ -368,37 +369,12 @@ void SimServer::AnswerSubset(ClientSession& session, std::string_view tag,
 }
 
 void SimServer::AnswerFind(ClientSession& session, std::string_view tag, std::string_view args) {
-    // Criterion: ';'-separated KEY=VALUE terms, all must hold: MKT (market prefix), GRP (market
-    // group), NAT (nature), SEG (segment), TXT (text in the code or the name).
+    // The criterion's grammar is shared with the web role's auto-selection page.
     const FindRequest request = ParseFindRequest(args);
     std::vector<std::size_t> found;
-    for (std::size_t i = 0; i < universe_.instruments.size(); ++i) {
-        const Instrument& in = universe_.instruments[i];
-        bool match = true;
-        for (std::string_view term : SplitFields(request.criterion, ';')) {
-            term = TrimBlanks(term);
-            const std::size_t eq = term.find('=');
-            if (term.empty() || eq == std::string_view::npos)
-                continue;
-            const std::string key = UpperText(TrimBlanks(term.substr(0, eq)));
-            const std::string value = UpperText(TrimBlanks(term.substr(eq + 1)));
-            if (key == "MKT")
-                match = match && universe_.markets[in.market].prefix == value;
-            else if (key == "GRP")
-                match = match && in.group == value;
-            else if (key == "NAT")
-                match = match && in.nature == value;
-            else if (key == "SEG")
-                match = match && in.segment == value;
-            else if (key == "TXT")
-                match = match && (UpperText(in.code).find(value) != std::string::npos ||
-                                  UpperText(in.name).find(value) != std::string::npos);
-            else
-                match = false;
-        }
-        if (match && !request.criterion.empty())
+    for (std::size_t i = 0; i < universe_.instruments.size(); ++i)
+        if (MatchesCriterion(universe_, universe_.instruments[i], request.criterion))
             found.push_back(i);
-    }
     found = SortedBy(std::move(found), request.column);
     const std::string prefix(tag);
     session.SendLine(prefix + "ILIST-BEGIN");

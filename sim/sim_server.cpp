@@ -113,7 +113,7 @@ bool SimServer::Start(std::string* error) {
                 [this] { Accept(control_server_, ClientSession::Role::Control); });
     }
     if (options_.web_port >= 0) {
-        web_ = std::make_unique<WebServer>(&faults_, this);
+        web_ = std::make_unique<WebServer>(&faults_, &universe_, this);
         if (!web_->Listen(options_.web_port, error))
             return false;
         SetMarketPages(SearchSitePages(universe_, *market_, faults_));

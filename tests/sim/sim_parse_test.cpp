@@ -128,6 +128,9 @@ TEST(RequestParsers, HistorySortFindAndSql) {
     EXPECT_EQ(find.criterion, "MKT=11;GRP=BAN");
     EXPECT_EQ(find.column, 12);
     EXPECT_EQ(ParseFindRequest("MKT=110|").criterion, "MKT=110");
+    const FindRequest unsorted = ParseFindRequest("MKT=11;TXT=AL|-1|"); // no sort column
+    EXPECT_EQ(unsorted.criterion, "MKT=11;TXT=AL");
+    EXPECT_EQ(unsorted.column, -1);
 
     EXPECT_TRUE(ParseSqlRequest("ANA|c2VsZWN0|0"));
     EXPECT_TRUE(ParseSqlRequest("ANA|c2VsZWN0"));

@@ -329,8 +329,8 @@ void TFormVelquote::BuildWorkspaces() {
         charts_->Windows(), [this](const std::string& code, const std::string& description) {
             return charts_->OpenChart(code, description);
         }));
+    BuildWebWorkspaces(); // adopts the "Book" and "WebForm" kinds, written before "PushForm"
     scenarios_->AdoptKind(std::make_unique<PushFormKind>(*tables_));
-    BuildWebWorkspaces();
     BuildBanner();
     // First, so that "default" is saved at close before the others close their windows.
     workspaces_.insert(workspaces_.begin(), scenarios_.get());

@@ -1,11 +1,49 @@
 // The page layer and the market-depth windows in the main window: the shared browser context
 // (its listed origins follow the session), and the depth windows over the main grid's rows.
+#include "depth/ui/depth_window_kind.h"
 #include "depth/ui/depth_workspace.h"
+#include "scenarios/ui/scenario_workspace.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/ui/table_workspace.h"
+#include "web/ui/auto_selection_view.h"
+#include "web/ui/web_window_kind.h"
 #include "web/ui/web_workspace.h"
 
 namespace velq {
+
+namespace {
+// The service's auto-selection page as the table properties' "Titoli" page sees it.
+class AutoSelectionPageOnWeb final : public AutoSelectionPage {
+public:
+    explicit AutoSelectionPageOnWeb(AutoSelectionView* view) : view_(view) {
+        QObject::connect(view_, &AutoSelectionView::pageLoaded, view_, [this](bool ok) {
+            if (loaded)
+                loaded(ok);
+        });
+        QObject::connect(view_, &AutoSelectionView::answered, view_,
+                         [this](const AutoSelectionAnswer& a) {
+                             if (!answered)
+                                 return;
+                             AutoSelectionEvent e;
+                             e.count = a.count;
+                             e.criterion = a.criterion;
+                             using K = AutoSelectionAnswer::Kind;
+                             e.kind = a.kind == K::FilterChange ? AutoSelectionEvent::Kind::FilterChange
+                                      : a.kind == K::Selection  ? AutoSelectionEvent::Kind::Selection
+                                      : a.kind == K::Refused    ? AutoSelectionEvent::Kind::Refused
+                                                                : AutoSelectionEvent::Kind::Other;
+                             answered(e);
+                         });
+        // The adapter lives as long as its view.
+        QObject::connect(view_, &QObject::destroyed, [this] { delete this; });
+    }
+    QWidget* Widget() override { return view_; }
+    void RunScript(const std::string& script) override { view_->RunScript(script); }
+
+private:
+    AutoSelectionView* view_;
+};
+} // namespace
 
 void TFormVelquote::BuildWebWorkspaces() {
     WebWorkspace::Setup web;
@@ -33,7 +71,14 @@ void TFormVelquote::BuildWebWorkspaces() {
     web.open_chart = [this](const std::string& code, const std::string& description) {
         charts_->OpenChart(code, description);
     };
+    web.selected_instrument = [this](std::string& code, std::string& description) {
+        return tables_ && tables_->CurrentInstrument(code, description);
+    };
     web_ = std::make_unique<WebWorkspace>(*this, std::move(web));
+    tables_->SetAutoSelectionPages(
+        [this](const std::string& criterion, long long max, QWidget* parent) -> AutoSelectionPage* {
+            return new AutoSelectionPageOnWeb(web_->MakeAutoSelectionView(criterion, max, parent));
+        });
     // Before the alerts, which keep the headlines they read: pages see every one.
     workspaces_.insert(workspaces_.begin(), web_.get());
 
@@ -74,6 +119,8 @@ void TFormVelquote::BuildWebWorkspaces() {
     AddWorkspace(depth_.get());
     connect(tables_.get(), &TableWorkspace::selectionChanged, depth_.get(),
             [this] { depth_->FocusChanged(); });
+    scenarios_->AdoptKind(std::make_unique<BookKind>(*depth_));
+    scenarios_->AdoptKind(std::make_unique<WebFormKind>(*web_));
 }
 
 } // namespace velq

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -52,16 +53,21 @@ QListWidgetItem* ColumnItem(const ColumnCatalogue& catalogue, int index, int wid
 
 TablePropertiesDialog::TablePropertiesDialog(const ColumnCatalogue& catalogue, Input input,
                                              QWidget* parent)
-    : QDialog(parent), catalogue_(catalogue), input_(std::move(input)) {
+    : QDialog(parent), catalogue_(catalogue), input_(std::move(input)),
+      flow_(
+          [this] {
+              for (const std::string& subset : input_.subsets)
+                  if (IsMarketCriterion(subset))
+                      return subset.substr(1);
+              return std::string();
+          }(),
+          input_.max_instruments) {
     setWindowTitle(QStringLiteral("Proprietà tabella Push"));
     setObjectName(QStringLiteral("TablePropertiesDialog"));
     look_ = input_.appearance;
-    for (const std::string& subset : input_.subsets) {
-        if (IsMarketCriterion(subset)) {
-            criterion_ = subset.substr(1);
-            break;
-        }
-    }
+    verify_timer_.setSingleShot(true);
+    verify_timer_.setInterval(kVerifyMs);
+    connect(&verify_timer_, &QTimer::timeout, this, [this] { Apply(flow_.VerifyTimedOut()); });
     // The baskets offered: every known one, and the table's own even when the service has
     // not sent it yet in this session (otherwise OK would drop it from the table).
     std::vector<std::string> baskets = input_.baskets;
@@ -100,23 +106,42 @@ QWidget* TablePropertiesDialog::BuildTitoli() {
     auto_insert_ =
         new QCheckBox(QStringLiteral("Inserimento automatico di titoli nella tabella"), titoli_);
     auto_insert_->setObjectName(QStringLiteral("CheckAutoInsert"));
-    auto_insert_->setChecked(!criterion_.empty());
+    auto_insert_->setChecked(flow_.Ticked());
     criterion_label_ = new QLabel(titoli_);
     criterion_label_->setObjectName(QStringLiteral("LabelCriterio"));
     criterion_label_->setWordWrap(true);
     criterion_label_->setTextFormat(Qt::PlainText);
-    auto* note = new QLabel(QStringLiteral("La pagina per scegliere i criteri di selezione sarà "
-                                           "disponibile insieme alla finestra web. Per ora si "
-                                           "può mantenere il criterio attuale o disattivare "
-                                           "l'inserimento automatico."),
-                            titoli_);
-    note->setWordWrap(true);
+    selection_message_ = new QLabel(titoli_);
+    selection_message_->setObjectName(QStringLiteral("LabelEsitoSelezione"));
+    selection_message_->setWordWrap(true);
+    selection_message_->setTextFormat(Qt::PlainText);
+    selection_message_->setVisible(false);
     layout->addWidget(auto_insert_);
     layout->addWidget(criterion_label_);
-    layout->addWidget(note);
-    layout->addStretch(1);
-    connect(auto_insert_, &QCheckBox::toggled, this, [this] { UpdateOk(); });
-    SetCriterion(criterion_, 0);
+    layout->addWidget(selection_message_);
+    if (input_.auto_selection) {
+        const std::string criterion = flow_.Criterion();
+        page_ = input_.auto_selection(criterion, input_.max_instruments, titoli_);
+    }
+    if (page_) {
+        page_->Widget()->setMinimumSize(480, 300);
+        layout->addWidget(page_->Widget(), 1);
+        page_->loaded = [this](bool ok) {
+            if (!ok) {
+                selection_message_->setText(QStringLiteral(
+                    "La pagina di selezione non è raggiungibile: si può togliere la spunta e "
+                    "confermare le altre impostazioni."));
+                selection_message_->setVisible(true);
+            }
+            Apply(flow_.PageLoaded(ok));
+        };
+        page_->answered = [this](const AutoSelectionEvent& event) { Apply(flow_.Answer(event)); };
+    } else {
+        layout->addStretch(1);
+    }
+    connect(auto_insert_, &QCheckBox::toggled, this,
+            [this](bool ticked) { Apply(flow_.BoxToggled(ticked)); });
+    ShowCriterion();
     return titoli_;
 }
 
@@ -389,21 +414,46 @@ void TablePropertiesDialog::ChooseBackground() {
 // ---- automatic insertion and OK --------------------------------------------------------------
 
 void TablePropertiesDialog::SetCriterion(const std::string& criterion, long long count) {
-    criterion_ = criterion;
-    criterion_count_ = count;
-    if (criterion_.empty()) {
+    Apply(flow_.SetCriterion(criterion, count));
+}
+
+void TablePropertiesDialog::ShowCriterion() {
+    if (flow_.Criterion().empty())
         criterion_label_->setText(QStringLiteral("Nessun criterio di selezione impostato."));
-    } else {
-        criterion_label_->setText(QStringLiteral("Criterio attuale: ") + FromCp(criterion_));
-        auto_insert_->setChecked(true);
+    else
+        criterion_label_->setText(QStringLiteral("Criterio attuale: ") + FromCp(flow_.Criterion()));
+}
+
+// What the "Titoli" flow decided: scripts to the page, the box and OK brought in line, the page
+// to the front, a message, and the close.
+void TablePropertiesDialog::Apply(const AutoSelectionFlow::Step& step) {
+    if (page_)
+        for (const std::string& script : step.scripts)
+            page_->RunScript(script);
+    if (auto_insert_->isChecked() != flow_.Ticked()) {
+        const QSignalBlocker quiet(auto_insert_);
+        auto_insert_->setChecked(flow_.Ticked());
     }
+    ShowCriterion();
+    if (flow_.Current() == AutoSelectionFlow::State::Verifying)
+        verify_timer_.start();
+    else
+        verify_timer_.stop();
+    if (!step.message.empty()) {
+        selection_message_->setText(QString::fromStdString(step.message));
+        selection_message_->setVisible(true);
+    }
+    if (step.show_page)
+        pages_->setCurrentWidget(titoli_);
     UpdateOk();
+    if (step.close_with_ok && !closing_) {
+        closing_ = true;
+        QDialog::accept();
+    }
 }
 
 bool TablePropertiesDialog::OkAllowed() const {
-    if (!auto_insert_->isChecked())
-        return true;
-    return !criterion_.empty() && criterion_count_ <= input_.max_instruments;
+    return flow_.OkEnabled();
 }
 
 void TablePropertiesDialog::UpdateOk() {
@@ -412,16 +462,14 @@ void TablePropertiesDialog::UpdateOk() {
 }
 
 void TablePropertiesDialog::accept() {
-    if (!OkAllowed()) {
-        pages_->setCurrentWidget(titoli_);
+    if (closing_)
         return;
-    }
-    QDialog::accept();
+    Apply(flow_.OkPressed());
 }
 
 std::vector<std::string> TablePropertiesDialog::Subsets() const {
-    if (auto_insert_->isChecked() && !criterion_.empty())
-        return {"=" + criterion_};
+    if (flow_.Ticked() && !flow_.Criterion().empty())
+        return {"=" + flow_.Criterion()};
     std::vector<std::string> out;
     for (int i = 0; i < baskets_->count(); ++i) {
         const QListWidgetItem* item = baskets_->item(i);

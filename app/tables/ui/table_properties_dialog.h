@@ -1,12 +1,16 @@
 #pragma once
 // "Proprietà tabella Push": automatic insertion, baskets, columns and appearance of one table.
 // The dialog edits copies; the caller applies the result on OK (TableController::
-// ApplyProperties). The auto-selection page of the service needs the web window, so the
-// "Titoli" page shows the table's criterion and lets the user switch it off.
+// ApplyProperties). The "Titoli" page shows the service's auto-selection page (when the page
+// layer gives one) and follows AutoSelectionFlow: OK with the box ticked asks the page to verify
+// and closes on its answer.
 #include "tables/column_catalogue.h"
 #include "tables/table_document.h"
+#include "tables/ui/auto_selection_flow.h"
+#include "tables/ui/auto_selection_page.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,10 @@ public:
         TableAppearance appearance;
         std::vector<std::string> baskets; // names known to the basket cache
         long long max_instruments = 5000; // session parameter _ITL
+        AutoSelectionPageFactory auto_selection; // the service's page (none: without it)
     };
+    // How long the page may take to answer a verification.
+    static constexpr int kVerifyMs = 15000;
 
     TablePropertiesDialog(const ColumnCatalogue& catalogue, Input input, QWidget* parent = nullptr);
 
@@ -43,6 +50,8 @@ public:
     // The auto-selection page reported a criterion and the number of instruments it selects.
     void SetCriterion(const std::string& criterion, long long count);
     bool OkAllowed() const;
+    const AutoSelectionFlow& Flow() const { return flow_; }
+    AutoSelectionPage* SelectionPage() const { return page_; }
 
     void accept() override;
 
@@ -59,20 +68,25 @@ private:
     void MoveCurrent(int step);
     void UpdateColumnButtons();
     void UpdateOk();
+    void Apply(const AutoSelectionFlow::Step& step);
+    void ShowCriterion();
     void UpdateSample();
     void ChooseFont();
     void ChooseBackground();
 
     const ColumnCatalogue& catalogue_;
     Input input_;
-    std::string criterion_; // without the leading "="
-    long long criterion_count_ = 0;
+    AutoSelectionFlow flow_; // the criterion without its leading "="
+    AutoSelectionPage* page_ = nullptr;
+    QTimer verify_timer_;
+    bool closing_ = false;
     TableAppearance look_; // font and colours chosen through their dialogs
 
     QTabWidget* pages_ = nullptr;
     QWidget* titoli_ = nullptr;
     QCheckBox* auto_insert_ = nullptr;
     QLabel* criterion_label_ = nullptr;
+    QLabel* selection_message_ = nullptr;
     QListWidget* baskets_ = nullptr;
     QListWidget* available_ = nullptr;
     QListWidget* visible_ = nullptr;

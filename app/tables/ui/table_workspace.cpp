@@ -382,6 +382,7 @@ void TableWorkspace::ShowTableProperties(TableController& target) {
     input.appearance = target.Appearance();
     input.baskets = subset_cache_.Names();
     input.max_instruments = main_.Session().Switches().itl;
+    input.auto_selection = auto_selection_;
     // Over the window that shows the table.
     QWidget* owner = main_.Window();
     for (TFormPush* form : PushForms())

@@ -10,6 +10,7 @@
 #include "tables/subset_cache.h"
 #include "tables/table_controller.h"
 #include "tables/table_store.h"
+#include "tables/ui/auto_selection_page.h"
 
 #include <QObject>
 #include <QPointer>
@@ -113,6 +114,11 @@ public:
     // Lists filled by DYNALIST answers (issuer names, ...).
     const TDynaListManager& DynaLists() const { return dyna_lists_; }
 
+    // The service's auto-selection page for the "Titoli" page of the table properties.
+    void SetAutoSelectionPages(AutoSelectionPageFactory factory) {
+        auto_selection_ = std::move(factory);
+    }
+
 signals:
     // A DYNALIST answer ended: the list `name` is complete.
     void dynaListCompleted(const std::string& name);
@@ -165,6 +171,7 @@ private:
     Setup setup_;
     ColumnCatalogue catalogue_;
     SubsetCache subset_cache_;
+    AutoSelectionPageFactory auto_selection_;
     TDynaListManager dyna_lists_;
     std::unique_ptr<TableStore> table_store_;
     std::unique_ptr<TableController> controller_;

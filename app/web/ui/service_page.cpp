@@ -5,8 +5,8 @@
 namespace velq {
 
 namespace {
-ServicePage::ProxyCredentials& ProxyHook() {
-    static ServicePage::ProxyCredentials hook;
+ServicePage::ProxyAnswer& ProxyHook() {
+    static ServicePage::ProxyAnswer hook;
     return hook;
 }
 } // namespace
@@ -14,13 +14,13 @@ ServicePage::ProxyCredentials& ProxyHook() {
 ServicePage::ServicePage(QWebEngineProfile* profile, const PageOrigins& origins, QObject* parent)
     : QWebEnginePage(profile, parent), origins_(origins) {
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
-            [](const QUrl&, QAuthenticator* auth, const QString& host) {
-                if (!ProxyHook() || !ProxyHook()(host, auth))
+            [this](const QUrl&, QAuthenticator* auth, const QString& host) {
+                if (!ProxyHook() || !ProxyHook()(this, host, auth))
                     *auth = QAuthenticator(); // no credentials: the request fails
             });
 }
 
-void ServicePage::SetProxyCredentials(ProxyCredentials hook) {
+void ServicePage::SetProxyCredentials(ProxyAnswer hook) {
     ProxyHook() = std::move(hook);
 }
 

@@ -18,7 +18,8 @@ public:
     using NavigationFilter =
         std::function<bool(const QUrl& url, NavigationType type, bool main_frame)>;
     // Fills the authenticator for a proxy; false leaves it empty (the load fails).
-    using ProxyCredentials = std::function<bool(const QString& proxy_host, QAuthenticator* auth)>;
+    using ProxyAnswer = std::function<bool(QWebEnginePage* page, const QString& proxy_host,
+                                           QAuthenticator* auth)>;
 
     ServicePage(QWebEngineProfile* profile, const PageOrigins& origins, QObject* parent);
 
@@ -29,7 +30,7 @@ public:
     bool IsListed(const QUrl& url) const;
 
     // The program's proxy hook, shared by every page.
-    static void SetProxyCredentials(ProxyCredentials hook);
+    static void SetProxyCredentials(ProxyAnswer hook);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;

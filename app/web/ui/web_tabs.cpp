@@ -1,42 +1,17 @@
 #include "web/ui/web_tabs.h"
 
 #include "frame/ui/tab_strip.h"
+#include "web/ui/hand_back_watch.h"
 #include "web/ui/service_page.h"
 #include "web/ui/web_context.h"
 #include "web/ui/web_page_bridge.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QStackedWidget>
-#include <QUrlQuery>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 namespace velq {
 
-namespace {
-// Installed in listed pages: after the page's own handlers ran for a click or a submit, the
-// texts of the hand-back elements go to the program (through a "vlq://handback" address the
-// program cancels) and the default action stops when one of them held text.
-constexpr char kHandBackWatch[] = R"JS(
-(function(){
-  if (window.__velqHandBack) return;
-  window.__velqHandBack = true;
-  var ids = ['addtricksedex', 'addtrickfondi', 'detttrickfondi', 'trick'];
-  function look(ev) {
-    var found = [];
-    for (var i = 0; i < ids.length; i++) {
-      var e = document.getElementById(ids[i]);
-      if (e && e.textContent) { found.push([ids[i], e.textContent]); e.textContent = ''; }
-    }
-    if (!found.length) return;
-    ev.preventDefault();
-    location.href = 'vlq://handback?d=' + encodeURIComponent(JSON.stringify(found));
-  }
-  document.addEventListener('click', look, false);
-  document.addEventListener('submit', look, false);
-})();
-)JS";
-} // namespace
 
 WebTabs::WebTabs(TabStrip& strip, WebContext& web, QObject* parent)
     : QObject(parent), strip_(strip), web_(web), stack_(new QStackedWidget) {
@@ -86,7 +61,7 @@ WebTabs::Page& WebTabs::Make(const TTab& tab) {
         [this, bridge, &p, service_page](const QUrl& url, QWebEnginePage::NavigationType,
                                          bool main_frame) {
             if (url.scheme() == QLatin1String("vlq")) {
-                if (url.host() == QLatin1String("handback") && service_page->IsListed())
+                if (IsHandBackUrl(url) && service_page->IsListed())
                     HandBackFrom(p, url);
                 return false;
             }
@@ -98,9 +73,16 @@ WebTabs::Page& WebTabs::Make(const TTab& tab) {
         });
     p.view->setPage(service_page);
     p.retry.setSingleShot(true);
-    connect(service_page, &QWebEnginePage::loadFinished, this, [this, &p, service_page](bool ok) {
+    // A hand-back is a navigation the program cancels: its end is not a failed load of the page
+    // (which would bring the home page back a minute later).
+    connect(service_page, &QWebEnginePage::loadingChanged, this,
+            [this, &p, service_page](const QWebEngineLoadingInfo& info) {
+        if (info.url().scheme() == QLatin1String("vlq") ||
+            info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
         if (ok && service_page->IsListed())
-            service_page->runJavaScript(QString::fromLatin1(kHandBackWatch));
+            service_page->runJavaScript(HandBackWatchScript());
         p.watch.LoadFinished(ok, false, clock_.elapsed());
         if (const auto deadline = p.watch.Deadline())
             p.retry.start(static_cast<int>(std::max<qint64>(0, *deadline - clock_.elapsed())));
@@ -118,16 +100,7 @@ WebTabs::Page& WebTabs::Make(const TTab& tab) {
 }
 
 void WebTabs::HandBackFrom(Page& page, const QUrl& url) {
-    const QString data = QUrlQuery(url).queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded);
-    const QJsonArray found = QJsonDocument::fromJson(data.toUtf8()).array();
-    HandBackTexts texts;
-    for (const QJsonValue& item : found) {
-        const QJsonArray pair = item.toArray();
-        if (pair.size() == 2)
-            texts.elements.emplace_back(pair.at(0).toString().toStdString(),
-                                        pair.at(1).toString().toStdString());
-    }
-    const HandBack back = ReadHandBack(texts);
+    const HandBack back = HandBackFromUrl(url);
     if (!back.Cancels() || !page.view)
         return;
     emit handedBack(back, page.view->mapToGlobal(QPoint(back.x, back.y)));

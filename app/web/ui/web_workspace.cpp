@@ -2,8 +2,14 @@
 
 #include "service/headline.h"
 #include "service/service_session.h"
+#include "base/ascii.h"
+#include "base/name_guard.h"
 #include "web/headline_script.h"
+#include "web/page_addresses.h"
 #include "web/session_origins.h"
+#include "web/ui/auto_selection_view.h"
+#include "web/ui/proxy_credentials.h"
+#include "web/ui/service_page.h"
 #include "web/ui/web_page_bridge.h"
 #include "web/ui/form_web.h"
 #include "web/ui/web_tabs.h"
@@ -12,7 +18,9 @@
 #include "frame/ui/tab_strip.h"
 #include "qtext/cp1252_qstring.h"
 
+#include <QAction>
 #include <QMenu>
+#include <QUrl>
 #include <QWebEngineView>
 #include <cstdio>
 
@@ -20,7 +28,14 @@ namespace velq {
 
 WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
     : main_(main), setup_(std::move(setup)), context_(new WebContext(setup_.context, this)),
-      tabs_(new WebTabs(main_.Strip(), *context_, this)) {
+      tabs_(new WebTabs(main_.Strip(), *context_, this)),
+      proxy_(new ProxyCredentials(main_.Window(), this)) {
+    // Proxy credentials for every page: asked for once, kept in memory for the run.
+    ServicePage::SetProxyCredentials(
+        [proxy = QPointer<ProxyCredentials>(proxy_)](QWebEnginePage* page, const QString& host,
+                                                    QAuthenticator* auth) {
+            return proxy && proxy->Answer(page, host, auth);
+        });
     connect(tabs_, &WebTabs::pageMade, this, [this](WebPageBridge* bridge) { AddNewsPage(bridge); });
     connect(tabs_, &WebTabs::handedBack, this, &WebWorkspace::HandedBack);
     connect(&main_.Strip(), &TabStrip::contextMenuRequested, this, &WebWorkspace::ShowWebMenu);
@@ -38,6 +53,14 @@ WebWorkspace::WebWorkspace(MainWindowPort& main, Setup setup)
     });
     if (setup_.quotes)
         setup_.quotes->Add(this);
+    detail_action_ = main_.Menu(MenuSlot::Grafici)
+                         ->addAction(QStringLiteral("Scheda di dettaglio"), this, [this] {
+                             std::string code, description;
+                             if (setup_.selected_instrument &&
+                                 setup_.selected_instrument(code, description))
+                                 ApriSchedaDettaglio(code, description);
+                         });
+    detail_action_->setObjectName(QStringLiteral("ActionSchedaDettaglio"));
 }
 
 WebWorkspace::~WebWorkspace() {
@@ -49,6 +72,7 @@ WebWorkspace::~WebWorkspace() {
         }
     if (setup_.quotes)
         setup_.quotes->Remove(this);
+    ServicePage::SetProxyCredentials({});
     delete tabs_; // its browsers before the context's profile
 }
 
@@ -60,18 +84,26 @@ std::vector<TFormWeb*> WebWorkspace::Windows() const {
     return out;
 }
 
-TFormWeb* WebWorkspace::ApriFinestraWeb(const std::string& name, const std::string& home,
-                                        int client_height, int client_width, bool become_tab,
-                                        const std::string& url) {
-    auto* w = new TFormWeb(*context_, name, home, become_tab, main_.Window());
-    if (client_height >= 0 && client_width >= 0)
-        w->resize(client_width, client_height);
+TFormWeb* WebWorkspace::MakeWindow(const std::string& name, const std::string& home,
+                                   bool become_tab, bool document) {
+    TFormWeb* w = document ? new TFormWebIF(*context_, name, home, main_.Window())
+                           : new TFormWeb(*context_, name, home, become_tab, main_.Window());
     connect(w, &TFormWeb::backToTab, this, [this](const std::string& n, const std::string& h) {
         if (!closing_)
             tabs_->AddMissing({{n, h}});
     });
+    connect(w, &TFormWeb::handedBack, this, &WebWorkspace::HandedBack);
     windows_.emplace_back(w);
     AddNewsPage(&w->Bridge());
+    return w;
+}
+
+TFormWeb* WebWorkspace::ApriFinestraWeb(const std::string& name, const std::string& home,
+                                        int client_height, int client_width, bool become_tab,
+                                        const std::string& url) {
+    TFormWeb* w = MakeWindow(name, home, become_tab);
+    if (client_height >= 0 && client_width >= 0)
+        w->resize(client_width, client_height);
     // The tab of that name has become this window.
     TabStrip& strip = main_.Strip();
     if (const int index = strip.Find(name, TTabKind::ttWeb); index >= 0) {
@@ -84,14 +116,93 @@ TFormWeb* WebWorkspace::ApriFinestraWeb(const std::string& name, const std::stri
     return w;
 }
 
+TFormWeb* WebWorkspace::ApriDocumento(const std::string& name, const std::string& url) {
+    TFormWeb* w = MakeWindow(name, url, false, true);
+    w->Navigate(url);
+    w->show();
+    return w;
+}
+
+std::string WebWorkspace::TabHome(const std::string& name) const {
+    const TabStrip& strip = main_.Strip();
+    const int index = strip.Find(name, TTabKind::ttWeb);
+    if (index < 0)
+        return {};
+    return strip.Tabs()[static_cast<std::size_t>(index)].Url;
+}
+
+std::string WebWorkspace::DetailUrl(const std::string& code) const {
+    const ServiceSession& session = main_.Session();
+    const auto param = session.Params().Value("_UrlSchedaDettaglio2");
+    const std::string url_template =
+        param && !param->empty()
+            ? *param
+            : (setup_.web_data_server ? setup_.web_data_server() : std::string()) +
+                  kDetailPagePath;
+    const std::string allow_push = session.Params().Value("_WFPUSH").value_or("0");
+    return DetailPageUrl(url_template, allow_push, code);
+}
+
+std::string WebWorkspace::AutoSelectionAddress(const std::string& criterion,
+                                               long long max_instruments) const {
+    const auto param = main_.Session().Params().Value("_UrlFormAutoSelection");
+    const std::string url_template =
+        param && !param->empty()
+            ? *param
+            : (setup_.web_data_server ? setup_.web_data_server() : std::string()) +
+                  kAutoSelectionPath;
+    return AutoSelectionUrl(url_template, criterion, max_instruments);
+}
+
+AutoSelectionView* WebWorkspace::MakeAutoSelectionView(const std::string& criterion,
+                                                       long long max_instruments,
+                                                       QWidget* parent) {
+    return new AutoSelectionView(*context_, AutoSelectionAddress(criterion, max_instruments),
+                                 parent);
+}
+
+TFormWeb* WebWorkspace::DetailWindow(const std::string& code) const {
+    const auto it = details_.find(ToUpperAscii(code));
+    return it == details_.end() ? nullptr : it->second.data();
+}
+
+TFormWeb* WebWorkspace::ApriSchedaDettaglio(const std::string& code,
+                                            const std::string& description) {
+    if (!IsSafeCode(code))
+        return nullptr;
+    if (TFormWeb* open = DetailWindow(code)) {
+        if (open->isMinimized())
+            open->showNormal();
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    const std::string url = DetailUrl(code);
+    // Named after the instrument: the caption says which page this is.
+    TFormWeb* w = MakeWindow(description.empty() ? code : description, url, false);
+    details_[ToUpperAscii(code)] = w;
+    w->resize(800, 600);
+    w->Navigate(url);
+    w->show();
+    main_.ResetActiveSet(true);
+    return w;
+}
+
 TFormWeb* WebWorkspace::SganciaPagina() {
     const TTab* tab = main_.Strip().CurrentTab();
     if (!tab || tab->Kind != TTabKind::ttWeb)
         return nullptr;
     const std::string name = tab->Name, home = tab->Url;
     std::string url = home;
-    if (QWebEngineView* view = tabs_->View(name); view && !view->url().isEmpty())
-        url = view->url().toString().toStdString();
+    // The address shown, unless it is still the home page: then the home as configured, its
+    // macros unexpanded (they are expanded again for the window, and never saved expanded).
+    if (QWebEngineView* view = tabs_->View(name); view && !view->url().isEmpty()) {
+        const std::string shown = view->url().toString().toStdString();
+        if (QUrl(QString::fromStdString(shown)) !=
+            QUrl(QString::fromStdString(context_->ExpandForPage(home))))
+            url = shown;
+    }
     const QSize size = main_.Window()->size();
     return ApriFinestraWeb(name, home, size.height(), size.width(), true, url);
 }
@@ -143,6 +254,8 @@ void WebWorkspace::HandedBack(const HandBack& back, const QPoint& at) {
         menu->setEnabled(!menu->actions().isEmpty());
         menu->popup(at);
     }
+    if (back.detail)
+        ApriSchedaDettaglio(back.detail->code, back.detail->description);
     if (back.chart && setup_.open_chart)
         setup_.open_chart(back.chart->code, back.chart->description);
 }
