@@ -13,6 +13,7 @@
 #include "ticker/ui/banner_panel.h"
 #include "ticker/ui/banner_workspace.h"
 #include "web/ui/web_page_bridge.h"
+#include "web/ui/web_workspace.h"
 
 #include <QDir>
 #include <QMenu>
@@ -106,10 +107,9 @@ TEST_F(SearchPagesEndToEnd, ThePageSearchesAndItsInstrumentsJoinATable) {
         30000));
     ASSERT_TRUE(SpinUntil([&] { return page->ElementsKnown(); }, 10000));
     const QString chosen = Eval(
-        bridge, InFrame("Risultati",
-                        "var b=d.querySelectorAll('#righe input');b[0].checked=true;"
-                        "b[1].checked=true;return b[0].getAttribute('data-code')+' '+"
-                        "b[1].getAttribute('data-code');"));
+        bridge, InFrame("Risultati", "var b=d.querySelectorAll('#righe input');b[0].checked=true;"
+                                     "b[1].checked=true;return b[0].getAttribute('data-code')+' '+"
+                                     "b[1].getAttribute('data-code');"));
     const QStringList codes = chosen.split(' ');
     ASSERT_EQ(codes.size(), 2);
     for (const QString& code : codes)
@@ -126,16 +126,18 @@ TEST_F(SearchPagesEndToEnd, ThePageSearchesAndItsInstrumentsJoinATable) {
     EXPECT_EQ(Eval(bridge, InFrame("Risultati", "return d.getElementById('addtovlq')"
                                                 ".textContent;")),
               QString());
-    EXPECT_GE(Eval(bridge, InFrame("Risultati",
-                                   "return String(d.querySelectorAll('#righe tr').length);"))
-                  .toInt(),
-              2);
+    EXPECT_GE(
+        Eval(bridge, InFrame("Risultati", "return String(d.querySelectorAll('#righe tr').length);"))
+            .toInt(),
+        2);
 
     // A search by underlying: the stock options of one equity, through the page's fields.
-    const QString isin = Eval(bridge, QStringLiteral(
-        "(function(){var x=new XMLHttpRequest();x.open('GET','/Ricerca/elenco.json',false);"
-        "x.send();var l=JSON.parse(x.responseText);for(var i=0;i<l.length;i++)"
-        "if(l[i][4]==3)return l[i][5];return '';})()"));
+    const QString isin = Eval(
+        bridge,
+        QStringLiteral(
+            "(function(){var x=new XMLHttpRequest();x.open('GET','/Ricerca/elenco.json',false);"
+            "x.send();var l=JSON.parse(x.responseText);for(var i=0;i<l.length;i++)"
+            "if(l[i][4]==3)return l[i][5];return '';})()"));
     ASSERT_FALSE(isin.isEmpty());
     search.CercaPerSottostante(3, isin.toStdString());
     EXPECT_EQ(search.Pages()->currentIndex(), 0);
@@ -188,10 +190,11 @@ TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWa
                          clicked_code = code;
                          clicked_description = description;
                      });
-    const QString code = Eval(bridge, QStringLiteral(
-        "(function(){var a=document.querySelector('.it');"
-        "a.dispatchEvent(new MouseEvent('mouseover',{bubbles:true}));a.click();"
-        "return a.getAttribute('data-c');})()"));
+    const QString code =
+        Eval(bridge,
+             QStringLiteral("(function(){var a=document.querySelector('.it');"
+                            "a.dispatchEvent(new MouseEvent('mouseover',{bubbles:true}));a.click();"
+                            "return a.getAttribute('data-c');})()"));
     ASSERT_FALSE(code.isEmpty());
     ASSERT_TRUE(SpinUntil([&] { return !clicked_code.empty(); }, 10000));
     EXPECT_EQ(clicked_code, code.toStdString());
@@ -216,6 +219,12 @@ TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWa
                            "&Elimina completamente il banner"}));
     ASSERT_TRUE(banner.CurrentInstrument());
     EXPECT_EQ(banner.CurrentInstrument()->code, "11_ALCOF");
+    // "Scheda di dettaglio" opens the instrument's detail page in its own window.
+    auto* detail = banner.LastMenu()->findChild<QAction*>(QStringLiteral("ActionBannerScheda"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->isEnabled());
+    detail->trigger();
+    EXPECT_NE(form_->WebSide().DetailWindow("11_ALCOF"), nullptr);
     banner.LastMenu()->close();
     EXPECT_FALSE(banner.CurrentInstrument());
     emit panel.menuRequested(QPoint(10, 10), std::nullopt);

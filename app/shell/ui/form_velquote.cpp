@@ -730,6 +730,9 @@ void TFormVelquote::BuildBanner() {
     b.open_chart = [this](const std::string& code, const std::string& description) {
         charts_->OpenChart(code, description);
     };
+    b.open_detail = [this](const std::string& code, const std::string& description) {
+        web_->ApriSchedaDettaglio(code, description);
+    };
     b.set_alert = [this](const std::string& code, const std::string& description) {
         const LastQuote* last = main_handler_->Quotes().Last().Find(code);
         alerts_->NuovoAlert(code, "", last ? last->last : 0, description);

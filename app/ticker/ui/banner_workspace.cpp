@@ -41,11 +41,11 @@ BannerWorkspace::BannerWorkspace(MainWindowPort& main, Setup setup)
     reload_ = make(QStringLiteral("&Aggiorna il Ticker"), "ActionAggiornaTicker",
                    QStringLiteral("Aggiorna il contenuto del Ticker scorrevole."),
                    [this] { AggiornaTicker(); });
-    remove_banner_ = make(QStringLiteral("&Elimina completamente il banner"),
-                          "ActionNascondiBanner",
-                          QStringLiteral("Elimina completamente il banner in cima alle tabelle "
-                                         "push."),
-                          [this] { NascondiBanner(); });
+    remove_banner_ =
+        make(QStringLiteral("&Elimina completamente il banner"), "ActionNascondiBanner",
+             QStringLiteral("Elimina completamente il banner in cima alle tabelle "
+                            "push."),
+             [this] { NascondiBanner(); });
     UpdateActions();
 }
 
@@ -165,9 +165,15 @@ void BannerWorkspace::ShowMenu(const QPoint& global, std::optional<TickerInstrum
                 setup_.open_chart(chosen.code, chosen.description);
         });
         chart->setObjectName(QStringLiteral("ActionBannerGrafico"));
-        // Saved charts and the information centre belong to windows this program lacks yet.
+        // The saved charts of the ticker's instrument are not listed here yet.
         menu->addAction(QStringLiteral("Grafici e quotazioni"))->setEnabled(false);
-        menu->addAction(QStringLiteral("Scheda di dettaglio"))->setEnabled(false);
+        QAction* detail =
+            menu->addAction(QStringLiteral("Scheda di dettaglio"), this, [this, chosen] {
+                if (setup_.open_detail)
+                    setup_.open_detail(chosen.code, chosen.description);
+            });
+        detail->setObjectName(QStringLiteral("ActionBannerScheda"));
+        detail->setEnabled(static_cast<bool>(setup_.open_detail));
         QAction* alert = menu->addAction(QStringLiteral("&Imposta Alert"), this, [this, chosen] {
             if (setup_.set_alert)
                 setup_.set_alert(chosen.code, chosen.description);

@@ -28,6 +28,8 @@ public:
         WebContext* web = nullptr; // not owned
         // The chart of an instrument (code, cp1252 description).
         std::function<void(const std::string& code, const std::string& description)> open_chart;
+        // The detail page of an instrument (code, cp1252 description); null: the command is off.
+        std::function<void(const std::string& code, const std::string& description)> open_detail;
         // A new alert on an instrument (code, cp1252 description); null: the command is off.
         std::function<void(const std::string& code, const std::string& description)> set_alert;
         // Commands re-evaluated for the ticker's instrument (true) or the tables (false).
@@ -77,12 +79,12 @@ private:
     BannerAddresses addresses_;
     TickerSettings settings_;
     bool hide_banner_ = false;
-    bool world_indices_ = false; // _TickerIx
+    bool world_indices_ = false;                        // _TickerIx
     std::optional<TickerInstrument> ticker_instrument_; // TickerInstrument
-    QAction* preferences_ = nullptr;   // ActionProprietaTicker
-    QAction* show_ticker_ = nullptr;   // ActionNascondiTicker
-    QAction* reload_ = nullptr;        // ActionAggiornaTicker
-    QAction* remove_banner_ = nullptr; // ActionNascondiBanner
+    QAction* preferences_ = nullptr;                    // ActionProprietaTicker
+    QAction* show_ticker_ = nullptr;                    // ActionNascondiTicker
+    QAction* reload_ = nullptr;                         // ActionAggiornaTicker
+    QAction* remove_banner_ = nullptr;                  // ActionNascondiBanner
     QPointer<QMenu> last_menu_;
 };
 
