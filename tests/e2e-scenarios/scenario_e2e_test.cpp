@@ -12,10 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace velq::testing {
 namespace {
@@ -55,8 +54,8 @@ protected:
         ASSERT_TRUE(DemoOptions(dir_.path(), "/nonexistent/", o, why)) << why;
         form_ = std::make_unique<TFormVelquote>(std::move(o));
         form_->Start();
-        ASSERT_TRUE(SpinUntil(
-            [&] { return form_->isVisible() && form_->Session().StartupDone(); }, 20000));
+        ASSERT_TRUE(
+            SpinUntil([&] { return form_->isVisible() && form_->Session().StartupDone(); }, 20000));
     }
     void TearDown() override { form_.reset(); }
 
@@ -82,15 +81,15 @@ TEST_F(ScenarioE2eTest, ChartsAndADetachedTableComeBackWhereTheyWere) {
     // A kind this build cannot show, written by another build, must survive the save.
     const fs::path file = fs::path(user_) / "scenari" / "Lavoro.scx";
     fs::create_directories(file.parent_path());
-    std::ofstream(file) << "<VlqScenario><Book><var name=\"code\" value=\"X\"/></Book></VlqScenario>";
+    std::ofstream(file)
+        << "<VlqScenario><Radar><var name=\"code\" value=\"X\"/></Radar></VlqScenario>";
     std::optional<std::pair<bool, std::string>> saved;
-    form.ScenarioSide().SalvaScenario("Lavoro", [&](bool ok, const std::string& e) {
-        saved.emplace(ok, e);
-    });
+    form.ScenarioSide().SalvaScenario("Lavoro",
+                                      [&](bool ok, const std::string& e) { saved.emplace(ok, e); });
     ASSERT_TRUE(saved);
     ASSERT_TRUE(saved->first) << saved->second;
     const std::string xml = ReadText(file);
-    EXPECT_NE(xml.find("<Book>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Radar>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<var name=\"code\" value=\"11_ALTA\" />"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<var name=\"name\" value=\"Mia\" />"), std::string::npos) << xml;
 
@@ -98,9 +97,9 @@ TEST_F(ScenarioE2eTest, ChartsAndADetachedTableComeBackWhereTheyWere) {
     a->close();
     b->close();
     push->close();
-    ASSERT_TRUE(SpinUntil([&] {
-        return form.Charts().Windows().empty() && form.TableSide().PushForms().empty();
-    }, 5000));
+    ASSERT_TRUE(SpinUntil(
+        [&] { return form.Charts().Windows().empty() && form.TableSide().PushForms().empty(); },
+        5000));
 
     std::optional<bool> loaded;
     form.ScenarioSide().OpenScenario("Lavoro");

@@ -4,6 +4,7 @@
 // an incomplete banner retried later and later; "ILIST <node>" sent with a lone CR.
 #include "../e2e/main_window_fixture.h"
 #include "../e2e/velqsim_process.h"
+#include "../web-gui/page_eval.h"
 #include "search/ui/form_search.h"
 #include "search/ui/search_page.h"
 #include "search/ui/search_workspace.h"
@@ -25,17 +26,6 @@
 
 namespace velq::testing {
 namespace {
-
-QString Eval(WebPageBridge& bridge, const QString& script) {
-    QString out;
-    bool done = false;
-    bridge.Read(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
-    });
-    EXPECT_TRUE(SpinUntil([&] { return done; }, 20000)) << script.toStdString();
-    return out;
-}
 
 // A frame's document by name, as the page's own scripts would reach it.
 QString InFrame(const char* frame, const QString& body) {

@@ -3,6 +3,7 @@
 // subscribed with "!" and its live levels, trades and gauges reach the page.
 #include "../e2e/main_window_fixture.h"
 #include "../e2e/velqsim_process.h"
+#include "../web-gui/page_eval.h"
 #include "depth/ui/depth_workspace.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/table_file.h"
@@ -19,14 +20,7 @@ namespace velq::testing {
 namespace {
 
 QString Eval(TFormProfonditaHTML& w, const QString& script) {
-    QString out;
-    bool done = false;
-    w.Bridge().Read(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
-    });
-    EXPECT_TRUE(SpinUntil([&] { return done; }, 20000)) << script.toStdString();
-    return out;
+    return testing::Eval(w.Bridge(), script);
 }
 
 TEST(DepthEndToEnd, LiveBookReachesTheDepthPage) {
@@ -45,8 +39,8 @@ TEST(DepthEndToEnd, LiveBookReachesTheDepthPage) {
     const QString page_file = QString::fromStdString(o.folders.work_dir) + "/profondita.html";
     TFormVelquote form(std::move(o));
     form.Start();
-    ASSERT_TRUE(SpinUntil([&] { return form.TableSide().Tables() && form.TableSide().Grid(); },
-                          20000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return form.TableSide().Tables() && form.TableSide().Grid(); }, 20000));
     TableController& table = *form.TableSide().Tables();
     ASSERT_TRUE(SpinUntil([&] { return table.TableName() == "Book"; }, 10000));
 
@@ -110,8 +104,7 @@ TEST(DepthEndToEnd, LiveBookReachesTheDepthPage) {
     // Trades reach the list.
     EXPECT_TRUE(SpinUntil(
         [&] {
-            return Eval(w, "document.getElementById('price').rows[1].cells[1].textContent") !=
-                   "-";
+            return Eval(w, "document.getElementById('price').rows[1].cells[1].textContent") != "-";
         },
         30000));
     w.close();

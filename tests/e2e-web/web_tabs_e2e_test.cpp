@@ -3,6 +3,7 @@
 // receives their records, and nothing a page sends puts a stray line on the wire.
 #include "../e2e/main_window_fixture.h"
 #include "../e2e/velqsim_process.h"
+#include "../web-gui/page_eval.h"
 #include "frame/ui/tab_strip.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/table_controller.h"
@@ -23,17 +24,6 @@
 
 namespace velq::testing {
 namespace {
-
-QString Eval(WebPageBridge& bridge, const QString& script) {
-    QString out;
-    bool done = false;
-    bridge.Read(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
-    });
-    EXPECT_TRUE(SpinUntil([&] { return done; }, 20000)) << script.toStdString();
-    return out;
-}
 
 TEST(WebTabsEndToEnd, NewsTabLivePageAndNoStrayLines) {
     VelqsimProcess sim({"--web-port", "0", "--control-port", "0"});
@@ -100,8 +90,8 @@ TEST(WebTabsEndToEnd, NewsTabLivePageAndNoStrayLines) {
             return std::find(set.begin(), set.end(), "11_ALCOF") != set.end();
         },
         10000));
-    ASSERT_TRUE(SpinUntil(
-        [&] { return Eval(live, "String(window.records.length)").toInt() > 0; }, 30000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return Eval(live, "String(window.records.length)").toInt() > 0; }, 30000));
     EXPECT_TRUE(Eval(live, "window.records[0]").endsWith('\r'));
 
     // The page hands two instruments back: the menu offers the table, choosing it adds them.

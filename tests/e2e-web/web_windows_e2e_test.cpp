@@ -5,6 +5,7 @@
 // cannot be reached.
 #include "../e2e/main_window_fixture.h"
 #include "../e2e/velqsim_process.h"
+#include "../web-gui/page_eval.h"
 #include "depth/ui/depth_workspace.h"
 #include "scenarios/ui/scenario_workspace.h"
 #include "shell/ui/form_velquote.h"
@@ -31,19 +32,10 @@
 namespace velq::testing {
 namespace {
 
-QString Eval(QWebEnginePage* page, const QString& script) {
-    QString out;
-    bool done = false;
-    QPointer<QWebEnginePage> guard(page);
-    page->runJavaScript(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
-    });
-    EXPECT_TRUE(SpinUntil([&] { return done || !guard; }, 20000)) << script.toStdString();
-    return out;
-}
+using testing::Eval;
+
 QString Eval(TFormWeb* w, const QString& script) {
-    return Eval(w->View()->page(), script);
+    return testing::Eval(w->View()->page(), script);
 }
 
 QMenu* AddMenu(TFormVelquote& form) {
@@ -92,13 +84,14 @@ TEST_F(WebWindowsEndToEnd, DetailPageAddsToATablePrintsAndComesBackWithTheScenar
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Alcofer Energia - Velquote"));
     // The session's id went into the listed address, the code in Base64.
     ASSERT_TRUE(SpinUntil(
-        [&] { return Eval(w, "document.getElementById('codice')?.textContent || ''") ==
-                     "11_ALCOF"; },
+        [&] {
+            return Eval(w, "document.getElementById('codice')?.textContent || ''") == "11_ALCOF";
+        },
         60000))
         << w->View()->url().toString().toStdString() << " "
         << Eval(w, "document.body ? document.body.textContent : ''").toStdString();
-    EXPECT_TRUE(SpinUntil([&] { return Eval(w, "String(window.records.length)").toInt() > 0; },
-                          30000))
+    EXPECT_TRUE(
+        SpinUntil([&] { return Eval(w, "String(window.records.length)").toInt() > 0; }, 30000))
         << "the live area gets its code's records through external";
     EXPECT_EQ(web.ApriSchedaDettaglio("11_alcof", "Alcofer Energia"), w) << "one window per code";
     EXPECT_EQ(web.Windows().size(), 1u);
@@ -142,9 +135,9 @@ TEST_F(WebWindowsEndToEnd, DetailPageAddsToATablePrintsAndComesBackWithTheScenar
 
     // A depth window and the two web windows come back with the scenario.
     ASSERT_TRUE(SpinUntil([&] { return QFile::exists(work_dir_ + "/profondita.html"); }, 20000));
-    ASSERT_NE(form_->DepthSide().ApriProfondita("11_ALCOF", "Alcofer Energia", 10, '1',
-                                                "IT0000000001"),
-              nullptr);
+    ASSERT_NE(
+        form_->DepthSide().ApriProfondita("11_ALCOF", "Alcofer Energia", 10, '1', "IT0000000001"),
+        nullptr);
     bool saved = false;
     form_->ScenarioSide().SalvaScenario("prova", [&](bool good, const std::string& error) {
         saved = true;
@@ -194,11 +187,11 @@ TEST_F(WebWindowsEndToEnd, TitoliPageAnswersDecideTheCriterion) {
     // No criterion: the box is unticked and the page masked; ticking it unmasks the page.
     auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("CheckAutoInsert"));
     EXPECT_FALSE(box->isChecked());
-    ASSERT_TRUE(SpinUntil([&] { return Eval(view->page(), "String(window.masked)") == "true"; },
-                          10000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return Eval(view->page(), "String(window.masked)") == "true"; }, 10000));
     box->setChecked(true);
-    ASSERT_TRUE(SpinUntil([&] { return Eval(view->page(), "String(window.masked)") == "false"; },
-                          10000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return Eval(view->page(), "String(window.masked)") == "false"; }, 10000));
     EXPECT_FALSE(dialog->OkAllowed()) << "ticked without a criterion";
 
     // The page's own answer, encoded once ("%25" is a percent sign of the criterion).
@@ -215,8 +208,8 @@ TEST_F(WebWindowsEndToEnd, TitoliPageAnswersDecideTheCriterion) {
     view->page()->runJavaScript(QStringLiteral("location.href='vlq://filterChange'"));
 
     // OK asks the page to verify the form's selection, and closes on its answer.
-    view->page()->runJavaScript(QStringLiteral(
-        "document.getElementById('mkt').value='11'; document.getElementById('txt').value='ALCOF';"));
+    view->page()->runJavaScript(QStringLiteral("document.getElementById('mkt').value='11'; "
+                                               "document.getElementById('txt').value='ALCOF';"));
     SpinUntil([] { return false; }, 300);
     dialog->accept();
     EXPECT_EQ(dialog->Flow().Current(), AutoSelectionFlow::State::Verifying);

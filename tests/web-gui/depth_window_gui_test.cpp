@@ -2,6 +2,7 @@
 // the trade list, the gauges and the padlock link under the lock rules.
 #include "depth/ui/form_profondita_html.h"
 #include "depth_page_template.h"
+#include "page_eval.h"
 #include "spin_until.h"
 #include "web/ui/web_context.h"
 #include "web/ui/web_page_bridge.h"
@@ -29,14 +30,7 @@ struct FakeOwner final : DepthWindowsOwner {
 };
 
 QString Eval(TFormProfonditaHTML& w, const QString& script) {
-    QString out;
-    bool done = false;
-    w.Bridge().Read(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
-    });
-    EXPECT_TRUE(SpinUntil([&] { return done; }, 20000)) << script.toStdString();
-    return out;
+    return testing::Eval(w.Bridge(), script);
 }
 
 QString Cell(TFormProfonditaHTML& w, const char* table, int row, int cell) {
@@ -106,8 +100,7 @@ TEST(DepthWindowGui, BoundPageShowsTheBookAndFollowsTheLockRules) {
     EXPECT_TRUE(SpinUntil(
         [&] { return Eval(*w, "document.getElementById('lockBook').textContent") == "0"; }, 5000));
     // The expander: the layout changes and the window takes the page's size.
-    w->View()->page()->runJavaScript(
-        QStringLiteral("document.getElementById('expander').click()"));
+    w->View()->page()->runJavaScript(QStringLiteral("document.getElementById('expander').click()"));
     ASSERT_TRUE(SpinUntil([&] { return w->Page().Expanded(); }, 10000));
     EXPECT_TRUE(SpinUntil([&] { return w->height() > 250; }, 10000)) << w->height();
     // Nothing navigates away from a bound page.

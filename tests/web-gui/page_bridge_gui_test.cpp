@@ -1,5 +1,6 @@
 // The bridge in a real page: one script per frame, `external` for listed origins only, and
 // nothing a page sends reaching the codes unchecked.
+#include "page_eval.h"
 #include "spin_until.h"
 #include "web/ui/service_page.h"
 #include "web/ui/web_context.h"
@@ -34,12 +35,12 @@ protected:
         auto* page = new ServicePage(web_->Profile(), web_->Origins(), &owner_);
         auto* bridge = new WebPageBridge(page);
         bridge->EnableExternal();
-        page->SetNavigationFilter([bridge](const QUrl& url, QWebEnginePage::NavigationType,
-                                           bool main_frame) {
-            if (main_frame)
-                bridge->NavigationAccepted(url);
-            return true;
-        });
+        page->SetNavigationFilter(
+            [bridge](const QUrl& url, QWebEnginePage::NavigationType, bool main_frame) {
+                if (main_frame)
+                    bridge->NavigationAccepted(url);
+                return true;
+            });
         bool loaded = false;
         QObject::connect(page, &QWebEnginePage::loadFinished, [&loaded](bool) { loaded = true; });
         bridge->NavigationAccepted(QUrl(base)); // what the page text stands for
@@ -48,14 +49,7 @@ protected:
         return {page, bridge};
     }
     QString Eval(WebPageBridge* bridge, const QString& script) {
-        QString out;
-        bool done = false;
-        bridge->Read(script, [&](const QVariant& v) {
-            out = v.toString();
-            done = true;
-        });
-        EXPECT_TRUE(SpinUntil([&] { return done; }, 20000)) << script.toStdString();
-        return out;
+        return testing::Eval(*bridge, script);
     }
 
     QObject owner_;
@@ -99,8 +93,7 @@ TEST_F(PageBridgeGui, UnlistedPageHasNoExternal) {
     for (const char* base : {"http://localhost:8765/feed.html", "http://127.0.0.1:9/feed.html"}) {
         SCOPED_TRACE(base);
         const Shown s = Show(QString::fromLatin1(kFeedPage), QString::fromLatin1(base));
-        EXPECT_EQ(Eval(s.bridge, "typeof (window.external && window.external.open)"),
-                  "undefined");
+        EXPECT_EQ(Eval(s.bridge, "typeof (window.external && window.external.open)"), "undefined");
         EXPECT_EQ(Eval(s.bridge, "typeof qt"), "undefined");
         s.page->runJavaScript(QStringLiteral("try{start()}catch(e){}"));
         SpinUntil([] { return false; }, 300);

@@ -3,7 +3,9 @@
 // web windows through a scenario; the auto-selection page's "vlq://" answers and its
 // verify-then-close; proxy credentials asked without blocking and forgotten when refused.
 #include "../e2e/gui_app.h"
+#include "base/ascii.h"
 #include "frame/ui/tab_strip.h"
+#include "page_eval.h"
 #include "service/access_server_list.h"
 #include "service/dispatcher.h"
 #include "service/qt_ports.h"
@@ -18,8 +20,6 @@
 #include "web/ui/web_window_kind.h"
 #include "web/ui/web_workspace.h"
 #include "web_server.h"
-
-#include "base/ascii.h"
 
 #include <QAuthenticator>
 #include <QCheckBox>
@@ -39,6 +39,8 @@
 
 namespace velq {
 namespace {
+
+using testing::Eval;
 
 using testing::SpinUntil;
 
@@ -82,17 +84,6 @@ std::string Expand(std::string_view url, bool secrets) {
     return ReplaceAll(std::move(out), "$(LANG)", "IT");
 }
 
-QString Eval(QWebEnginePage* page, const QString& script) {
-    QString out;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
-    });
-    EXPECT_TRUE(SpinUntil([&] { return done; }, 20000)) << script.toStdString();
-    return out;
-}
-
 class WebWindowsGui : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,11 +111,14 @@ protected:
 
     QWebEnginePage* Page(TFormWeb* w) { return w->View()->page(); }
     bool Loaded(TFormWeb* w) {
-        return SpinUntil([&] { return !Eval(Page(w), "document.getElementById('codice') ? "
-                                                     "document.getElementById('codice').textContent"
-                                                     " : ''")
-                                            .isEmpty(); },
-                         60000);
+        return SpinUntil(
+            [&] {
+                return !Eval(Page(w), "document.getElementById('codice') ? "
+                                      "document.getElementById('codice').textContent"
+                                      " : ''")
+                            .isEmpty();
+            },
+            60000);
     }
 
     sim::FaultSettings faults_;
@@ -151,8 +145,9 @@ TEST_F(WebWindowsGui, DetailPageOneWindowPerCodeHandsBackAndPrints) {
     EXPECT_EQ(web_->Windows().size(), 1u);
     EXPECT_EQ(web_->ApriSchedaDettaglio("A B\r\nX", "x"), nullptr) << "not a code";
 
-    ASSERT_TRUE(SpinUntil([&] { return Eval(Page(w), "String(window.__velqHandBack)") == "true"; },
-                          10000)) << "the hand-back watch is in place";
+    ASSERT_TRUE(
+        SpinUntil([&] { return Eval(Page(w), "String(window.__velqHandBack)") == "true"; }, 10000))
+        << "the hand-back watch is in place";
     int handed = 0;
     QObject::connect(w, &TFormWeb::handedBack, [&](const HandBack&, const QPoint&) { ++handed; });
     // "Aggiungi a tabella": the menu lists the destinations, an item adds the pair.
@@ -249,8 +244,7 @@ TEST_F(WebWindowsGui, WebWindowsGoThroughAScenario) {
         EXPECT_EQ(bad.messages.size(), 1u);
         EXPECT_EQ(web_->Windows().size(), 2u);
     }
-    for (const auto& [text, expected] :
-         std::vector<std::pair<std::string, std::optional<bool>>>{
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, std::optional<bool>>>{
              {"True", true}, {"false", false}, {"0", false}, {"2", true}, {"", std::nullopt}}) {
         ScenarioElement e;
         e.SetVar("becomeTabSheet", text);
@@ -267,19 +261,19 @@ public:
             if (loaded)
                 loaded(ok);
         });
-        QObject::connect(view_, &AutoSelectionView::answered, view_,
-                         [this](const AutoSelectionAnswer& a) {
-                             using K = AutoSelectionAnswer::Kind;
-                             AutoSelectionEvent e;
-                             e.kind = a.kind == K::FilterChange ? AutoSelectionEvent::Kind::FilterChange
-                                      : a.kind == K::Selection  ? AutoSelectionEvent::Kind::Selection
-                                      : a.kind == K::Refused    ? AutoSelectionEvent::Kind::Refused
-                                                                : AutoSelectionEvent::Kind::Other;
-                             e.count = a.count;
-                             e.criterion = a.criterion;
-                             if (answered)
-                                 answered(e);
-                         });
+        QObject::connect(
+            view_, &AutoSelectionView::answered, view_, [this](const AutoSelectionAnswer& a) {
+                using K = AutoSelectionAnswer::Kind;
+                AutoSelectionEvent e;
+                e.kind = a.kind == K::FilterChange ? AutoSelectionEvent::Kind::FilterChange
+                         : a.kind == K::Selection  ? AutoSelectionEvent::Kind::Selection
+                         : a.kind == K::Refused    ? AutoSelectionEvent::Kind::Refused
+                                                   : AutoSelectionEvent::Kind::Other;
+                e.count = a.count;
+                e.criterion = a.criterion;
+                if (answered)
+                    answered(e);
+            });
         QObject::connect(view_, &QObject::destroyed, [this] { delete this; });
     }
     QWidget* Widget() override { return view_; }

@@ -51,7 +51,8 @@ TFormSearch::TFormSearch(Setup setup, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     pages_ = new QTabWidget(this);
     if (setup_.web != nullptr) {
-        search_page_ = new SearchPage(*setup_.web, [this] { return PageValues(); }, pages_);
+        search_page_ = new SearchPage(
+            *setup_.web, [this] { return PageValues(); }, pages_);
         pages_->addTab(search_page_, QStringLiteral("Ricerca"));
         pages_->setTabToolTip(0, QStringLiteral("Ricerca avanzata dei titoli."));
         connect(search_page_, &SearchPage::handedBack, this,
@@ -138,12 +139,7 @@ void TFormSearch::CercaPerSottostante(int kind, const std::string& isin) {
 void TFormSearch::PageHandedBack(std::vector<SearchEntry> entries, const std::string& table) {
     HandBackRoute route = RouteHandBack(caller_, std::move(entries));
     if (caller_ == SearchCaller::Chart) {
-        auto chosen = std::move(chart_chosen_);
-        chart_chosen_ = nullptr;
-        SetCaller(SearchCaller::Tables);
-        hide();
-        if (chosen && route.chosen)
-            chosen(route.chosen->code, route.chosen->description);
+        HandToChart(route);
         return;
     }
     if (caller_ == SearchCaller::SignalDialog) {
@@ -156,6 +152,16 @@ void TFormSearch::PageHandedBack(std::vector<SearchEntry> entries, const std::st
     const std::string target = ToCp(QString::fromStdString(table));
     if (!target.empty() && setup_.add_to_table)
         setup_.add_to_table(target, std::move(route.table_entries));
+}
+
+// The chart that asked gets its instrument; the window goes back to serving the tables.
+void TFormSearch::HandToChart(const HandBackRoute& route) {
+    auto chosen = std::move(chart_chosen_);
+    chart_chosen_ = nullptr;
+    SetCaller(SearchCaller::Tables);
+    hide();
+    if (chosen && route.chosen)
+        chosen(route.chosen->code, route.chosen->description);
 }
 
 void TFormSearch::BuildSelectionPage(QWidget* page) {
@@ -194,7 +200,8 @@ void TFormSearch::BuildSelectionPage(QWidget* page) {
         if (SearchNode* node = tree_.TrovaNodo(ToCp(item->data(0, kNodeCodeRole).toString())))
             OpenNode(*node);
     };
-    connect(markets_, &QTreeWidget::itemClicked, this, [open](QTreeWidgetItem* item) { open(item); });
+    connect(markets_, &QTreeWidget::itemClicked, this,
+            [open](QTreeWidgetItem* item) { open(item); });
     connect(markets_, &QTreeWidget::itemActivated, this,
             [open](QTreeWidgetItem* item) { open(item); });
 
@@ -208,9 +215,8 @@ void TFormSearch::BuildSelectionPage(QWidget* page) {
     list_menu_ = new QMenu(list_);
     list_menu_->addAction(QStringLiteral("Aggiungi"), this, [this] { AggiungiSelezionati(); });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        list_menu_->popup(list_->viewport()->mapToGlobal(at));
-    });
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { list_menu_->popup(list_->viewport()->mapToGlobal(at)); });
 }
 
 // ---- settings -------------------------------------------------------------------------------
@@ -299,7 +305,8 @@ void TFormSearch::ApplyExpansion(QTreeWidgetItem* item, const SearchNode& node) 
     item->setExpanded(node.expanded);
     const bool open = node.expanded || !node.info.entries.empty() ||
                       (node.info.kind == 0 && !node.children.empty());
-    item->setIcon(0, style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
+    item->setIcon(0,
+                  style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
     for (int i = 0; i < item->childCount() && i < static_cast<int>(node.children.size()); ++i)
         ApplyExpansion(item->child(i), *node.children[static_cast<std::size_t>(i)]);
 }
@@ -405,13 +412,7 @@ void TFormSearch::AggiungiSelezionati(const std::string& destination) {
     if (entries.empty())
         return;
     if (caller_ == SearchCaller::Chart) {
-        const HandBackRoute route = RouteHandBack(caller_, std::move(entries));
-        auto chosen = std::move(chart_chosen_);
-        chart_chosen_ = nullptr;
-        SetCaller(SearchCaller::Tables);
-        hide();
-        if (chosen && route.chosen)
-            chosen(route.chosen->code, route.chosen->description);
+        HandToChart(RouteHandBack(caller_, std::move(entries)));
         return;
     }
     const std::string target =

@@ -75,8 +75,8 @@ public:
     void MostraRicerca(const std::string& destination);
     // Shows the window for a chart: the first instrument chosen is handed to `chosen`, once;
     // closing the window without a choice hands nothing.
-    void ChooseForChart(std::function<void(const std::string& code, const std::string& description)>
-                            chosen);
+    void ChooseForChart(
+        std::function<void(const std::string& code, const std::string& description)> chosen);
     // Hands the selected instruments over (to `destination`, else the box's table).
     void AggiungiSelezionati(const std::string& destination = {});
     // Shows the "Ricerca" page and searches the derivatives of an underlying there: 2 index
@@ -99,6 +99,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void HandToChart(const HandBackRoute& route);
     void BuildSelectionPage(QWidget* page);
     void RebuildChildren(QTreeWidgetItem* item, const SearchNode& node);
     QTreeWidgetItem* ItemFor(const SearchNode& node) const;

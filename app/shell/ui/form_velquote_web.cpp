@@ -20,20 +20,20 @@ public:
             if (loaded)
                 loaded(ok);
         });
-        QObject::connect(view_, &AutoSelectionView::answered, view_,
-                         [this](const AutoSelectionAnswer& a) {
-                             if (!answered)
-                                 return;
-                             AutoSelectionEvent e;
-                             e.count = a.count;
-                             e.criterion = a.criterion;
-                             using K = AutoSelectionAnswer::Kind;
-                             e.kind = a.kind == K::FilterChange ? AutoSelectionEvent::Kind::FilterChange
-                                      : a.kind == K::Selection  ? AutoSelectionEvent::Kind::Selection
-                                      : a.kind == K::Refused    ? AutoSelectionEvent::Kind::Refused
-                                                                : AutoSelectionEvent::Kind::Other;
-                             answered(e);
-                         });
+        QObject::connect(
+            view_, &AutoSelectionView::answered, view_, [this](const AutoSelectionAnswer& a) {
+                if (!answered)
+                    return;
+                AutoSelectionEvent e;
+                e.count = a.count;
+                e.criterion = a.criterion;
+                using K = AutoSelectionAnswer::Kind;
+                e.kind = a.kind == K::FilterChange ? AutoSelectionEvent::Kind::FilterChange
+                         : a.kind == K::Selection  ? AutoSelectionEvent::Kind::Selection
+                         : a.kind == K::Refused    ? AutoSelectionEvent::Kind::Refused
+                                                   : AutoSelectionEvent::Kind::Other;
+                answered(e);
+            });
         // The adapter lives as long as its view.
         QObject::connect(view_, &QObject::destroyed, [this] { delete this; });
     }
@@ -77,7 +77,8 @@ void TFormVelquote::BuildWebWorkspaces() {
     web_ = std::make_unique<WebWorkspace>(*this, std::move(web));
     tables_->SetAutoSelectionPages(
         [this](const std::string& criterion, long long max, QWidget* parent) -> AutoSelectionPage* {
-            return new AutoSelectionPageOnWeb(web_->MakeAutoSelectionView(criterion, max, parent));
+            AutoSelectionView* view = web_->MakeAutoSelectionView(criterion, max, parent);
+            return view ? new AutoSelectionPageOnWeb(view) : nullptr;
         });
     // Before the alerts, which keep the headlines they read: pages see every one.
     workspaces_.insert(workspaces_.begin(), web_.get());

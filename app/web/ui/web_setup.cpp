@@ -5,11 +5,18 @@
 
 namespace velq {
 
+namespace {
+bool prepared = false;
+} // namespace
+
+bool WebEnginePrepared() {
+    return prepared;
+}
+
 void PrepareWebEngine() {
-    static bool done = false;
-    if (done)
+    if (prepared)
         return;
-    done = true;
+    prepared = true;
     QWebEngineUrlScheme scheme("vlq");
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     // Service pages navigate to it to talk back; the program cancels every such navigation, so

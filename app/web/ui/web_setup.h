@@ -6,4 +6,8 @@ namespace velq {
 
 void PrepareWebEngine();
 
+// Whether this process prepared the engine. A process that did not (a tool, a test program
+// without a browser) gets no browser: the engine cannot start there.
+bool WebEnginePrepared();
+
 } // namespace velq

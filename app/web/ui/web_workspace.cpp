@@ -8,6 +8,7 @@
 #include "web/page_addresses.h"
 #include "web/session_origins.h"
 #include "web/ui/auto_selection_view.h"
+#include "web/ui/web_setup.h"
 #include "web/ui/proxy_credentials.h"
 #include "web/ui/service_page.h"
 #include "web/ui/web_page_bridge.h"
@@ -157,6 +158,8 @@ std::string WebWorkspace::AutoSelectionAddress(const std::string& criterion,
 AutoSelectionView* WebWorkspace::MakeAutoSelectionView(const std::string& criterion,
                                                        long long max_instruments,
                                                        QWidget* parent) {
+    if (!WebEnginePrepared())
+        return nullptr;
     return new AutoSelectionView(*context_, AutoSelectionAddress(criterion, max_instruments),
                                  parent);
 }
