@@ -10,6 +10,7 @@
 #include "service/dispatcher.h"
 #include "service/qt_ports.h"
 #include "service/service_session.h"
+#include "shell/ui/auto_selection_page_on_web.h"
 #include "spin_until.h"
 #include "tables/ui/table_properties_dialog.h"
 #include "universe.h"
@@ -253,42 +254,12 @@ TEST_F(WebWindowsGui, WebWindowsGoThroughAScenario) {
     EXPECT_EQ(ReadBecomeTabSheet(ScenarioElement{}), true) << "absent";
 }
 
-// The table properties' view of the service's page (what the main window wires).
-class PageAdapter final : public AutoSelectionPage {
-public:
-    explicit PageAdapter(AutoSelectionView* view) : view_(view) {
-        QObject::connect(view_, &AutoSelectionView::pageLoaded, view_, [this](bool ok) {
-            if (loaded)
-                loaded(ok);
-        });
-        QObject::connect(
-            view_, &AutoSelectionView::answered, view_, [this](const AutoSelectionAnswer& a) {
-                using K = AutoSelectionAnswer::Kind;
-                AutoSelectionEvent e;
-                e.kind = a.kind == K::FilterChange ? AutoSelectionEvent::Kind::FilterChange
-                         : a.kind == K::Selection  ? AutoSelectionEvent::Kind::Selection
-                         : a.kind == K::Refused    ? AutoSelectionEvent::Kind::Refused
-                                                   : AutoSelectionEvent::Kind::Other;
-                e.count = a.count;
-                e.criterion = a.criterion;
-                if (answered)
-                    answered(e);
-            });
-        QObject::connect(view_, &QObject::destroyed, [this] { delete this; });
-    }
-    QWidget* Widget() override { return view_; }
-    void RunScript(const std::string& script) override { view_->RunScript(script); }
-
-private:
-    AutoSelectionView* view_;
-};
-
 TEST_F(WebWindowsGui, TitoliPageAnswersDecideTheCriterionAndOkVerifiesFirst) {
     const ColumnCatalogue catalogue;
     TablePropertiesDialog::Input input;
     input.max_instruments = 50;
     input.auto_selection = [this](const std::string& criterion, long long max, QWidget* parent) {
-        return new PageAdapter(web_->MakeAutoSelectionView(criterion, max, parent));
+        return new AutoSelectionPageOnWeb(web_->MakeAutoSelectionView(criterion, max, parent));
     };
     auto* dialog = new TablePropertiesDialog(catalogue, input, main_.Window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -338,7 +309,7 @@ TEST_F(WebWindowsGui, TitoliPageUnreachableStillLetsTheBoxUntick) {
     TablePropertiesDialog::Input input;
     input.subsets = {"=MKT=11"};
     input.auto_selection = [this](const std::string& criterion, long long max, QWidget* parent) {
-        return new PageAdapter(web_->MakeAutoSelectionView(criterion, max, parent));
+        return new AutoSelectionPageOnWeb(web_->MakeAutoSelectionView(criterion, max, parent));
     };
     TablePropertiesDialog dialog(catalogue, input, main_.Window());
     dialog.show();

@@ -522,7 +522,8 @@ StudyChart& NeedChart(StudyHost& host) {
 // The data-source code a parameter keeps in its Extra text (FindNearPoint's field choice).
 int SourceCodeOf(const TRegParam& param) {
     const auto code = ParseInt(BoundedText(param.Extra));
-    return code ? static_cast<int>(*code) : (param.ParamType == VELQ_PARAM_SOURCE ? param.SourceCode : 0);
+    return code ? static_cast<int>(*code)
+                : (param.ParamType == VELQ_PARAM_SOURCE ? param.SourceCode : 0);
 }
 
 std::uint8_t FindNearPoint(VelqHostContext* ctx, VelqStudyHandle h, const char* series_name,
@@ -566,22 +567,21 @@ std::uint8_t FindNearestPointStPos(VelqHostContext* ctx, VelqStudyHandle h, std:
 VelqStudyHandle FindNearestStudio(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t x,
                                   std::int32_t y, const char* codes, VelqAxisRef* x_axis,
                                   VelqAxisRef* y_axis) {
-    return Guarded<VelqStudyHandle>(ctx, "FindNearestStudio", VELQ_NULL_STUDY,
-                                    [&](StudyHost& host) -> VelqStudyHandle {
-                                        NeedHandle(h);
-                                        NeedPointer(codes);
-                                        NeedPointer(x_axis);
-                                        NeedPointer(y_axis);
-                                        HostedStudy& study = Live(host, h);
-                                        VelqAxisRef xa = nullptr, ya = nullptr;
-                                        HostedStudy* found = NeedChart(host).FindNearestStudio(
-                                            study, x, y, codes, xa, ya);
-                                        if (found == nullptr)
-                                            return VELQ_NULL_STUDY;
-                                        *x_axis = xa;
-                                        *y_axis = ya;
-                                        return host.HandleOf(*found);
-                                    });
+    return Guarded<VelqStudyHandle>(
+        ctx, "FindNearestStudio", VELQ_NULL_STUDY, [&](StudyHost& host) -> VelqStudyHandle {
+            NeedHandle(h);
+            NeedPointer(codes);
+            NeedPointer(x_axis);
+            NeedPointer(y_axis);
+            HostedStudy& study = Live(host, h);
+            VelqAxisRef xa = nullptr, ya = nullptr;
+            HostedStudy* found = NeedChart(host).FindNearestStudio(study, x, y, codes, xa, ya);
+            if (found == nullptr)
+                return VELQ_NULL_STUDY;
+            *x_axis = xa;
+            *y_axis = ya;
+            return host.HandleOf(*found);
+        });
 }
 
 double GetValueX(VelqHostContext* ctx, VelqStudyHandle h, double x, std::uint8_t to_point) {
@@ -754,6 +754,19 @@ HostSeries& NeedOwnLine(StudyHost& host, HostedStudy& study, std::int32_t slot) 
     return series;
 }
 
+// What an opened window tells the plug-in: its storage (x null for a line window), its
+// points and the generation its commit must name. Returns the number of points.
+std::int32_t DescribeWindow(VelqWriteWindow& window, double* x, double* y, std::int32_t from,
+                            std::int32_t to, std::uint32_t generation) {
+    window.x = x;
+    window.y = y;
+    window.from = from;
+    window.to = to;
+    window.generation = generation;
+    window.reserved = 0;
+    return to - from;
+}
+
 std::int32_t OpenSeriesWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot,
                               std::int32_t from, std::int32_t to, VelqWriteWindow* window) {
     return Guarded<std::int32_t>(ctx, "OpenSeriesWindow", -1, [&](StudyHost& host) {
@@ -767,13 +780,7 @@ std::int32_t OpenSeriesWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int3
             !series.OpenWindow(static_cast<std::size_t>(from), static_cast<std::size_t>(to), wx,
                                wy))
             Fail("invalid index");
-        window->x = wx;
-        window->y = wy;
-        window->from = from;
-        window->to = to;
-        window->generation = series.Generation();
-        window->reserved = 0;
-        return to - from;
+        return DescribeWindow(*window, wx, wy, from, to, series.Generation());
     });
 }
 
@@ -794,6 +801,14 @@ const char* WindowFaultReason(WindowFault fault) {
     return "internal error";
 }
 
+// A refused commit: the study gets its message, the plug-in its error.
+void RefuseOnFault(StudyHost& host, HostedStudy& study, HostSeries& series, WindowFault fault) {
+    if (fault == WindowFault::kNone)
+        return;
+    host.RecordRefusedWrite(study, series, fault);
+    Fail(WindowFaultReason(fault));
+}
+
 std::int32_t CommitSeriesWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot,
                                 std::uint32_t generation, std::int32_t count) {
     return Guarded<std::int32_t>(ctx, "CommitSeriesWindow", -1, [&](StudyHost& host) {
@@ -801,10 +816,7 @@ std::int32_t CommitSeriesWindow(VelqHostContext* ctx, VelqStudyHandle h, std::in
         HostedStudy& study = Live(host, h);
         HostSeries& series = NeedOwnLine(host, study, slot);
         const WindowFault fault = series.CommitWindow(generation, count);
-        if (fault != WindowFault::kNone) {
-            host.RecordRefusedWrite(study, series, fault);
-            Fail(WindowFaultReason(fault));
-        }
+        RefuseOnFault(host, study, series, fault);
         return count;
     });
 }
@@ -829,17 +841,11 @@ std::int32_t OpenLineWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int32_
         double* wy = nullptr;
         if (from < 0 || span < 0 || input_first < 0 ||
             input_first + span > static_cast<std::int64_t>(xs.count) ||
-            !series.OpenLineWindow(static_cast<std::size_t>(from), static_cast<std::size_t>(to),
-                                   wy, xs.generation, static_cast<std::size_t>(input_first),
+            !series.OpenLineWindow(static_cast<std::size_t>(from), static_cast<std::size_t>(to), wy,
+                                   xs.generation, static_cast<std::size_t>(input_first),
                                    input_slot))
             Fail("invalid index");
-        window->x = nullptr;
-        window->y = wy;
-        window->from = from;
-        window->to = to;
-        window->generation = series.Generation();
-        window->reserved = 0;
-        return to - from;
+        return DescribeWindow(*window, nullptr, wy, from, to, series.Generation());
     });
 }
 
@@ -863,10 +869,7 @@ std::int32_t CommitLineWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int3
             series.DropWindow();
             fault = WindowFault::kStale;
         }
-        if (fault != WindowFault::kNone) {
-            host.RecordRefusedWrite(study, series, fault);
-            Fail(WindowFaultReason(fault));
-        }
+        RefuseOnFault(host, study, series, fault);
         return count;
     });
 }

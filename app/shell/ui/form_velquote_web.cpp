@@ -3,6 +3,7 @@
 #include "depth/ui/depth_window_kind.h"
 #include "depth/ui/depth_workspace.h"
 #include "scenarios/ui/scenario_workspace.h"
+#include "shell/ui/auto_selection_page_on_web.h"
 #include "shell/ui/form_velquote.h"
 #include "tables/ui/table_workspace.h"
 #include "web/ui/auto_selection_view.h"
@@ -10,40 +11,6 @@
 #include "web/ui/web_workspace.h"
 
 namespace velq {
-
-namespace {
-// The service's auto-selection page as the table properties' "Titoli" page sees it.
-class AutoSelectionPageOnWeb final : public AutoSelectionPage {
-public:
-    explicit AutoSelectionPageOnWeb(AutoSelectionView* view) : view_(view) {
-        QObject::connect(view_, &AutoSelectionView::pageLoaded, view_, [this](bool ok) {
-            if (loaded)
-                loaded(ok);
-        });
-        QObject::connect(
-            view_, &AutoSelectionView::answered, view_, [this](const AutoSelectionAnswer& a) {
-                if (!answered)
-                    return;
-                AutoSelectionEvent e;
-                e.count = a.count;
-                e.criterion = a.criterion;
-                using K = AutoSelectionAnswer::Kind;
-                e.kind = a.kind == K::FilterChange ? AutoSelectionEvent::Kind::FilterChange
-                         : a.kind == K::Selection  ? AutoSelectionEvent::Kind::Selection
-                         : a.kind == K::Refused    ? AutoSelectionEvent::Kind::Refused
-                                                   : AutoSelectionEvent::Kind::Other;
-                answered(e);
-            });
-        // The adapter lives as long as its view.
-        QObject::connect(view_, &QObject::destroyed, [this] { delete this; });
-    }
-    QWidget* Widget() override { return view_; }
-    void RunScript(const std::string& script) override { view_->RunScript(script); }
-
-private:
-    AutoSelectionView* view_;
-};
-} // namespace
 
 void TFormVelquote::BuildWebWorkspaces() {
     WebWorkspace::Setup web;
