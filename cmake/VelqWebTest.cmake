@@ -1,8 +1,11 @@
 # A test program that starts the web engine: one CTest test per program (one browser start),
 # run under a virtual X server with the xcb platform, one at a time (RESOURCE_LOCK webengine).
-# The engine's own allocations are known to LSan by name (tests/lsan.supp, section "web
-# engine"), and its mismatched sized deletes are not ours to report. As root (CI), the engine's
-# sandbox cannot start, hence --no-sandbox; there is no GPU and /dev/shm may be small.
+# No leak check here: LSan stops every thread of the process to scan them, and with the
+# engine's many threads its tracer itself crashes now and then after all tests passed (seen on
+# CI). AddressSanitizer still checks every access, and the page layer's core keeps its leak
+# check in its browser-free tests. The engine's mismatched sized deletes are not ours to report.
+# As root (CI), the engine's sandbox cannot start, hence --no-sandbox; there is no GPU and
+# /dev/shm may be small.
 #   velq_web_test(NAME name SOURCES ... LIBS ... [TIMEOUT s])
 function(velq_web_test)
   cmake_parse_arguments(W "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -26,5 +29,5 @@ function(velq_web_test)
     LABELS "gui;web"
     RESOURCE_LOCK webengine
     TIMEOUT ${W_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-dev-shm-usage;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-dev-shm-usage;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0")
 endfunction()

@@ -57,6 +57,8 @@ bool ApplyFault(FaultSettings& faults, std::string_view setting, std::string* er
         ok = flag(next.ilist_silent);
     } else if (name == "banner-incomplete") {
         ok = flag(next.banner_incomplete);
+    } else if (name == "no-banner") {
+        ok = flag(next.no_banner);
     } else if (name == "split-writes") {
         ok = count(next.split_writes, 7, 1 << 20);
     } else if (name == "byte-writes") {
@@ -182,6 +184,8 @@ std::string DescribeFaults(const FaultSettings& f) {
         s += " ilist-silent=1";
     if (f.banner_incomplete)
         s += " banner-incomplete=1";
+    if (f.no_banner)
+        s += " no-banner=1";
     std::string refused;
     for (const auto& [on, what] :
          {std::pair{f.refuse_access, "access"}, std::pair{f.refuse_login, "login"},

@@ -25,6 +25,9 @@ struct FaultSettings {
     bool refuse_sql = false;    // every SQL lookup gets SQL-ERROR
     bool ilist_silent = false;  // "ILIST <node>" (the search window's tree) gets no answer
     bool banner_incomplete = false; // banner and ticker pages come without "esito-ok"
+    // The welcome leaves out the ticker and banner pages: a client without a banner browser
+    // (window tests that need none; the ticker's animation keeps a software-drawn client busy).
+    bool no_banner = false;
     // SENDSMTP:OK, SENDSMTP-ERROR or no answer at all.
     SmtpMode smtp = SmtpMode::Ok;
     // Stored user objects: answered (ok), never answered (silent), answered late, answered

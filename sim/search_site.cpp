@@ -175,14 +175,15 @@ function step() {
     if (-offsets[n] > s.offsetWidth) offsets[n] = document.body.clientWidth;
     s.style.transform = 'translateX(' + offsets[n] + 'px)';
   }
-  requestAnimationFrame(step);
 }
 window.addEventListener('load', function() {
   document.body.className = opt.theme;
   document.addEventListener('mouseover', over);
   document.addEventListener('mousemove', moved);
   document.documentElement.addEventListener('mouseleave', function() { px = -1; name(null); });
-  load(); setInterval(load, 3000); requestAnimationFrame(step);
+  // A pixel every 50 ms, as the program's own strip moves: a frame per screen refresh would
+  // keep a client without a graphics card busy drawing.
+  load(); setInterval(load, 3000); setInterval(step, 50);
   setInterval(function() { if (px >= 0) name(document.elementFromPoint(px, py)); }, 250);
 });
 </script></head><body>

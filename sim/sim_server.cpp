@@ -246,6 +246,8 @@ void SimServer::HandleAccessLine(ClientSession& session, const std::string& line
     tokens_[token] = {account, now + kTokenLifetimeMs};
     std::string params;
     for (const auto& [name, value] : account->params) {
+        if (faults_.no_banner && (name == "_Ticker" || name == "_Banner"))
+            continue;
         std::string text = value;
         if (const std::size_t at = text.find("{web}"); at != std::string::npos) {
             if (!web_)

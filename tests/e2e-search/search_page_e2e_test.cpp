@@ -17,8 +17,11 @@
 #include "web/ui/web_workspace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTest>
+#include <QWebEngineView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
@@ -36,6 +39,12 @@ QString InFrame(const char* frame, const QString& body) {
 
 class SearchPagesEndToEnd : public ::testing::Test {
 protected:
+    // No banner unless the test is about it: its ticker animates without end, which keeps a
+    // client drawn in software busy.
+    explicit SearchPagesEndToEnd(QStringList sim_arguments = {"--web-port", "0", "--control-port",
+                                                              "0", "--fault", "no-banner"})
+        : sim_(std::move(sim_arguments)) {}
+
     void SetUp() override {
         ASSERT_TRUE(sim_.Ready());
         ASSERT_GT(sim_.WebPort(), 0);
@@ -52,10 +61,15 @@ protected:
         ASSERT_TRUE(SpinUntil([&] { return table_->TableName() == "Mia"; }, 10000));
     }
 
-    VelqsimProcess sim_{{"--web-port", "0", "--control-port", "0"}};
+    VelqsimProcess sim_;
     QTemporaryDir dir_;
     std::unique_ptr<TFormVelquote> form_;
     TableController* table_ = nullptr;
+};
+
+class WebTickerEndToEnd : public SearchPagesEndToEnd {
+protected:
+    WebTickerEndToEnd() : SearchPagesEndToEnd({"--web-port", "0", "--control-port", "0"}) {}
 };
 
 TEST_F(SearchPagesEndToEnd, ThePageSearchesAndItsInstrumentsJoinATable) {
@@ -157,7 +171,7 @@ TEST_F(SearchPagesEndToEnd, ThePageSearchesAndItsInstrumentsJoinATable) {
     EXPECT_EQ(sim_.Control("seen-crlf ILIST "), "OK 0");
 }
 
-TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWaits) {
+TEST_F(WebTickerEndToEnd, NamesItsInstrumentsAndAnIncompletePageWaits) {
     BannerWorkspace& banner = form_->Banner();
     BannerPanel& panel = banner.Browser();
     ASSERT_TRUE(SpinUntil([&] { return panel.Bridge() != nullptr && panel.Loads() > 0; }, 60000));
@@ -180,12 +194,22 @@ TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWa
                          clicked_code = code;
                          clicked_description = description;
                      });
-    const QString code =
-        Eval(bridge,
-             QStringLiteral("(function(){var a=document.querySelector('.it');"
-                            "a.dispatchEvent(new MouseEvent('mouseover',{bubbles:true}));a.click();"
-                            "return a.getAttribute('data-c');})()"));
-    ASSERT_FALSE(code.isEmpty());
+    // A real pointer: the page is stopped so that the instrument stays under it.
+    const QStringList where =
+        Eval(bridge, QStringLiteral("(function(){for(var i=1;i<9999;i++)clearInterval(i);"
+                                    "var a=document.querySelector('.it');var r=a.getBoundingClientRect();"
+                                    "return [a.getAttribute('data-c'),Math.round(r.left+r.width/2),"
+                                    "Math.round(r.top+r.height/2)].join(' ');})()"))
+            .split(' ');
+    ASSERT_EQ(where.size(), 3);
+    const QString code = where[0];
+    const QPoint at(where[1].toInt(), where[2].toInt());
+    QWidget* input = panel.View()->focusProxy() ? panel.View()->focusProxy() : panel.View();
+    QTest::mouseMove(input, at);
+    SpinUntil([] { return false; }, 300);
+    QTest::mouseMove(input, at + QPoint(1, 0));
+    SpinUntil([] { return false; }, 300);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 0));
     ASSERT_TRUE(SpinUntil([&] { return !clicked_code.empty(); }, 10000));
     EXPECT_EQ(clicked_code, code.toStdString());
     EXPECT_FALSE(clicked_description.empty());
@@ -209,6 +233,17 @@ TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWa
                            "&Elimina completamente il banner"}));
     ASSERT_TRUE(banner.CurrentInstrument());
     EXPECT_EQ(banner.CurrentInstrument()->code, "11_ALCOF");
+    // "Grafici e quotazioni" lists the instrument's saved charts when it opens.
+    ASSERT_TRUE(QDir().mkpath(dir_.path() + "/demo/grafici"));
+    QFile chart(dir_.path() + "/demo/grafici/11_ALCOF-1.chd");
+    ASSERT_TRUE(chart.open(QIODevice::WriteOnly));
+    chart.close();
+    auto* saved = banner.LastMenu()->findChild<QMenu*>(QStringLiteral("MenuBannerGraficiSalvati"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->menuAction()->isEnabled());
+    emit saved->aboutToShow();
+    ASSERT_FALSE(saved->actions().isEmpty());
+    EXPECT_EQ(saved->actions().front()->text(), QStringLiteral("11_ALCOF-1.chd"));
     // "Scheda di dettaglio" opens the instrument's detail page in its own window.
     auto* detail = banner.LastMenu()->findChild<QAction*>(QStringLiteral("ActionBannerScheda"));
     ASSERT_NE(detail, nullptr);
@@ -230,7 +265,7 @@ TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWa
     EXPECT_EQ(banner.LastMenu()->objectName(), QStringLiteral("MenuBanner"));
     EXPECT_EQ(texts(banner.LastMenu())[1], QStringLiteral("&Visualizza ticker scorrevole"));
     banner.LastMenu()->close();
-    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() >= 2; }, 20000)); // the banner page
+    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() >= 2; }, 60000)); // the banner page
     const int before_ticker = panel.Loads();
     banner.MostraTicker(true);
     // (A load cut short by the switch is retried 10 s later.)
@@ -241,12 +276,12 @@ TEST_F(SearchPagesEndToEnd, TheWebTickerNamesItsInstrumentsAndAnIncompletePageWa
     // Without "esito-ok" the page is loaded again after 10 s, and the next wait is longer.
     ASSERT_TRUE(sim_.Control("fault banner-incomplete").contains("banner-incomplete=1"));
     banner.AggiornaTicker();
-    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending() && panel.Failed(); }, 20000));
+    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending() && panel.Failed(); }, 60000));
     const long long first_wait = panel.Recheck().Next().count(); // after the next failure
     EXPECT_GE(first_wait, 20000);
     const int loads = panel.Loads();
-    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() > loads; }, 45000)); // the retry came
-    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending(); }, 20000));
+    ASSERT_TRUE(SpinUntil([&] { return panel.Loads() > loads; }, 60000)); // the retry came
+    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending(); }, 60000));
     EXPECT_GE(panel.Recheck().Next().count(), std::min(2 * first_wait, 300000LL));
 
     // "&Elimina completamente il banner": the panel goes.

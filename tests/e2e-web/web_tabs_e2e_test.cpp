@@ -26,7 +26,7 @@ namespace velq::testing {
 namespace {
 
 TEST(WebTabsEndToEnd, NewsTabLivePageAndNoStrayLines) {
-    VelqsimProcess sim({"--web-port", "0", "--control-port", "0"});
+    VelqsimProcess sim({"--web-port", "0", "--control-port", "0", "--fault", "no-banner"});
     ASSERT_TRUE(sim.Ready());
     ASSERT_GT(sim.WebPort(), 0);
     QTemporaryDir dir;

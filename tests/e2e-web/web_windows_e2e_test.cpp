@@ -71,7 +71,8 @@ protected:
     }
     TableController& Table() { return *form_->TableSide().Tables(); }
 
-    VelqsimProcess sim_{{"--web-port", "0", "--control-port", "0"}};
+    // No banner: its ticker animates without end, which keeps a client drawn in software busy.
+    VelqsimProcess sim_{{"--web-port", "0", "--control-port", "0", "--fault", "no-banner"}};
     QTemporaryDir dir_;
     QString work_dir_;
     std::unique_ptr<TFormVelquote> form_;
@@ -210,7 +211,7 @@ TEST_F(WebWindowsEndToEnd, TitoliPageAnswersDecideTheCriterion) {
     // OK asks the page to verify the form's selection, and closes on its answer.
     view->page()->runJavaScript(QStringLiteral("document.getElementById('mkt').value='11'; "
                                                "document.getElementById('txt').value='ALCOF';"));
-    SpinUntil([] { return false; }, 300);
+    ASSERT_EQ(Eval(view->page(), "document.getElementById('txt').value"), "ALCOF");
     dialog->accept();
     EXPECT_EQ(dialog->Flow().Current(), AutoSelectionFlow::State::Verifying);
     ASSERT_TRUE(SpinUntil([&] { return result >= 0; }, 20000));

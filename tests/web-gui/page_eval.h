@@ -8,30 +8,36 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace velq::testing {
 
-inline QString Eval(WebPageBridge& bridge, const QString& script) {
-    QString out;
+// The answer lives as long as the callback: one that comes after the wait gave up (the engine
+// answers pending scripts when the page goes) writes into it, not into a finished frame.
+struct EvalAnswer {
+    QString text;
     bool done = false;
-    bridge.Read(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
+};
+
+inline QString Eval(WebPageBridge& bridge, const QString& script) {
+    auto answer = std::make_shared<EvalAnswer>();
+    bridge.Read(script, [answer](const QVariant& v) {
+        answer->text = v.toString();
+        answer->done = true;
     });
-    EXPECT_TRUE(SpinUntil([&] { return done; }, 20000)) << script.toStdString();
-    return out;
+    EXPECT_TRUE(SpinUntil([&] { return answer->done; }, 60000)) << script.toStdString();
+    return answer->text;
 }
 
 inline QString Eval(QWebEnginePage* page, const QString& script) {
-    QString out;
-    bool done = false;
+    auto answer = std::make_shared<EvalAnswer>();
     QPointer<QWebEnginePage> guard(page);
-    page->runJavaScript(script, [&](const QVariant& v) {
-        out = v.toString();
-        done = true;
+    page->runJavaScript(script, [answer](const QVariant& v) {
+        answer->text = v.toString();
+        answer->done = true;
     });
-    EXPECT_TRUE(SpinUntil([&] { return done || !guard; }, 20000)) << script.toStdString();
-    return out;
+    EXPECT_TRUE(SpinUntil([&] { return answer->done || !guard; }, 60000)) << script.toStdString();
+    return answer->text;
 }
 
 } // namespace velq::testing

@@ -32,14 +32,22 @@ ChartWorkspace::ChartWorkspace(MainWindowPort& main, ChartWindows::Setup setup)
     // The saved charts of the selected instrument, read when the menu opens.
     saved_menu_ = main_.Menu(MenuSlot::Grafici)->addMenu(QStringLiteral("Grafici salvati"));
     saved_menu_->setObjectName(QStringLiteral("MenuGraficiSalvati"));
-    connect(saved_menu_, &QMenu::aboutToShow, this, [this] { FillSavedCharts(); });
+    connect(saved_menu_, &QMenu::aboutToShow, this, [this] {
+        std::string code, description;
+        if (current_instrument_ && current_instrument_(code, description)) {
+            FillSavedCharts(*saved_menu_, code, description);
+        } else {
+            saved_menu_->clear();
+            saved_menu_->addAction(QStringLiteral("(nessuno strumento scelto)"))->setEnabled(false);
+        }
+    });
 }
 
-void ChartWorkspace::FillSavedCharts() {
-    saved_menu_->clear();
-    std::string code, description;
-    if (!current_instrument_ || !current_instrument_(code, description) || main_.UserDir().empty()) {
-        saved_menu_->addAction(QStringLiteral("(nessuno strumento scelto)"))->setEnabled(false);
+void ChartWorkspace::FillSavedCharts(QMenu& menu, const std::string& code,
+                                     const std::string& description) {
+    menu.clear();
+    if (main_.UserDir().empty()) {
+        menu.addAction(QStringLiteral("(nessun grafico salvato)"))->setEnabled(false);
         return;
     }
     const auto charts =
@@ -51,14 +59,14 @@ void ChartWorkspace::FillSavedCharts() {
                                  ? QString::fromStdString(c.path.filename().string())
                                  : FromCp(c.description);
         const std::string file = c.path.filename().string();
-        saved_menu_->addAction(text, this, [this, code, description, file] {
+        menu.addAction(text, this, [this, code, description, file] {
             windows_.SetDataFolder(main_.UserDir());
             if (windows_.Open(code, description, file) == nullptr)
                 main_.StatusMessage("Impossibile aprire il grafico di " + code, false);
         });
     }
-    if (saved_menu_->isEmpty())
-        saved_menu_->addAction(QStringLiteral("(nessun grafico salvato)"))->setEnabled(false);
+    if (menu.isEmpty())
+        menu.addAction(QStringLiteral("(nessun grafico salvato)"))->setEnabled(false);
 }
 
 ChartWorkspace::~ChartWorkspace() = default;

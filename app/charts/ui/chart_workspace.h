@@ -29,6 +29,8 @@ public:
     TFormGrafico* OpenChart(const std::string& code, const std::string& description);
     // The chart command wants exactly one instrument selected.
     void SetChartCommandEnabled(bool enabled);
+    // `menu` lists the saved charts of an instrument (cp1252 description); each opens its chart.
+    void FillSavedCharts(QMenu& menu, const std::string& code, const std::string& description);
 
     // Chart windows are top-level: the program ends only once they are closed too.
     void CloseForExit() override { windows_.CloseAll(); }
@@ -39,7 +41,6 @@ private:
     std::function<bool(std::string&, std::string&)> current_instrument_;
     QAction* chart_action_ = nullptr;
     QMenu* saved_menu_ = nullptr;
-    void FillSavedCharts();
 };
 
 } // namespace velq

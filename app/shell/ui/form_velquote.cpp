@@ -730,6 +730,9 @@ void TFormVelquote::BuildBanner() {
     b.open_chart = [this](const std::string& code, const std::string& description) {
         charts_->OpenChart(code, description);
     };
+    b.saved_charts = [this](QMenu& menu, const std::string& code, const std::string& description) {
+        charts_->FillSavedCharts(menu, code, description);
+    };
     b.open_detail = [this](const std::string& code, const std::string& description) {
         web_->ApriSchedaDettaglio(code, description);
     };

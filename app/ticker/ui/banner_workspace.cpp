@@ -165,8 +165,13 @@ void BannerWorkspace::ShowMenu(const QPoint& global, std::optional<TickerInstrum
                 setup_.open_chart(chosen.code, chosen.description);
         });
         chart->setObjectName(QStringLiteral("ActionBannerGrafico"));
-        // The saved charts of the ticker's instrument are not listed here yet.
-        menu->addAction(QStringLiteral("Grafici e quotazioni"))->setEnabled(false);
+        QMenu* saved = menu->addMenu(QStringLiteral("Grafici e quotazioni"));
+        saved->setObjectName(QStringLiteral("MenuBannerGraficiSalvati"));
+        saved->menuAction()->setEnabled(static_cast<bool>(setup_.saved_charts));
+        connect(saved, &QMenu::aboutToShow, this, [this, saved, chosen] {
+            if (setup_.saved_charts)
+                setup_.saved_charts(*saved, chosen.code, chosen.description);
+        });
         QAction* detail =
             menu->addAction(QStringLiteral("Scheda di dettaglio"), this, [this, chosen] {
                 if (setup_.open_detail)

@@ -28,6 +28,9 @@ public:
         WebContext* web = nullptr; // not owned
         // The chart of an instrument (code, cp1252 description).
         std::function<void(const std::string& code, const std::string& description)> open_chart;
+        // Fills a menu with the saved charts of an instrument; null: the menu is off.
+        std::function<void(QMenu& menu, const std::string& code, const std::string& description)>
+            saved_charts;
         // The detail page of an instrument (code, cp1252 description); null: the command is off.
         std::function<void(const std::string& code, const std::string& description)> open_detail;
         // A new alert on an instrument (code, cp1252 description); null: the command is off.
