@@ -1,5 +1,6 @@
 # A test program that starts the web engine: one CTest test per program (one browser start),
-# run under a virtual X server with the xcb platform, one at a time (RESOURCE_LOCK webengine).
+# run under a virtual X server with the xcb platform, alone (RUN_SERIAL): the engine draws in
+# software on the program's main thread, and a busy neighbour starves it into time-outs.
 # No leak check here: LSan stops every thread of the process to scan them, and with the
 # engine's many threads its tracer itself crashes now and then after all tests passed (seen on
 # CI). AddressSanitizer still checks every access, and the page layer's core keeps its leak
@@ -27,7 +28,7 @@ function(velq_web_test)
   endif()
   set_tests_properties(${W_NAME} PROPERTIES
     LABELS "gui;web"
-    RESOURCE_LOCK webengine
+    RUN_SERIAL TRUE
     TIMEOUT ${W_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-dev-shm-usage;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0")
 endfunction()

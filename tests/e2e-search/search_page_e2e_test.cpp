@@ -276,7 +276,13 @@ TEST_F(WebTickerEndToEnd, NamesItsInstrumentsAndAnIncompletePageWaits) {
     // Without "esito-ok" the page is loaded again after 10 s, and the next wait is longer.
     ASSERT_TRUE(sim_.Control("fault banner-incomplete").contains("banner-incomplete=1"));
     banner.AggiornaTicker();
-    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending() && panel.Failed(); }, 60000));
+    const int loads_before_refresh = panel.Loads();
+    ASSERT_TRUE(SpinUntil([&] { return panel.RetryPending() && panel.Failed(); }, 60000))
+        << "loads " << panel.Loads() << " before " << loads_before_refresh << " failed "
+        << panel.Failed() << " retry " << panel.RetryPending() << " page "
+        << Eval(bridge, QStringLiteral("location.href + ' ' + document.readyState + ' ' + "
+                                       "String(document.getElementById('esito-ok'))"))
+               .toStdString();
     const long long first_wait = panel.Recheck().Next().count(); // after the next failure
     EXPECT_GE(first_wait, 20000);
     const int loads = panel.Loads();

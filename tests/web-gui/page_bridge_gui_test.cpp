@@ -8,9 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 namespace velq {
 namespace {
@@ -118,19 +116,6 @@ TEST_F(PageBridgeGui, WritesOfAFrameGoOutAsOneScript) {
                              "document.getElementById('b').textContent"),
               "999,998");
     s.bridge->RemoveWrites(&writes);
-}
-
-TEST_F(PageBridgeGui, APageWhoseRendererDiedLoadsAgain) {
-    const Shown s = Show(QString::fromLatin1(kFeedPage), "http://127.0.0.1:8765/feed.html");
-    const qint64 pid = s.page->renderProcessPid();
-    ASSERT_GT(pid, 0);
-    int loads = 0;
-    QObject::connect(s.page, &QWebEnginePage::loadFinished, [&loads](bool) { ++loads; });
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    ASSERT_TRUE(SpinUntil([&] { return s.page->RendererRestarts() == 1 && loads > 0; }, 30000));
-    EXPECT_NE(s.page->renderProcessPid(), pid);
-    EXPECT_EQ(Eval(s.bridge, "document.getElementById('a').textContent"), "-");
-    EXPECT_EQ(Eval(s.bridge, "typeof window.external.open"), "function");
 }
 
 TEST_F(PageBridgeGui, ProfileCarriesTheVersionTagAndAPrivateFolder) {

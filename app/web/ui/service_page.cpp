@@ -1,8 +1,6 @@
 #include "web/ui/service_page.h"
 
 #include <QAuthenticator>
-#include <QTimer>
-#include <algorithm>
 
 namespace velq {
 
@@ -19,19 +17,6 @@ ServicePage::ServicePage(QWebEngineProfile* profile, const PageOrigins& origins,
             [this](const QUrl&, QAuthenticator* auth, const QString& host) {
                 if (!ProxyHook() || !ProxyHook()(this, host, auth))
                     *auth = QAuthenticator(); // no credentials: the request fails
-            });
-    // A renderer that died (crashed, ran out of memory, was killed) leaves an empty page: it
-    // loads again, after a second, the wait doubling up to a minute while it keeps dying.
-    connect(this, &QWebEnginePage::renderProcessTerminated, this,
-            [this](RenderProcessTerminationStatus status, int) {
-                if (status == NormalTerminationStatus)
-                    return;
-                const bool again = last_restart_.isValid() && last_restart_.elapsed() < kCalmMs;
-                restart_wait_ms_ = again ? std::min(2 * restart_wait_ms_, kLongestWaitMs) : 1000;
-                last_restart_.start();
-                ++renderer_restarts_;
-                QTimer::singleShot(restart_wait_ms_, this,
-                                   [this] { triggerAction(QWebEnginePage::Reload); });
             });
 }
 

@@ -4,7 +4,6 @@
 // program's hook (never from an address).
 #include "web/page_origins.h"
 
-#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <functional>
 
@@ -33,9 +32,6 @@ public:
     // The program's proxy hook, shared by every page.
     static void SetProxyCredentials(ProxyAnswer hook);
 
-    // Times the page was loaded again because its renderer died.
-    int RendererRestarts() const { return renderer_restarts_; }
-
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
     void javaScriptAlert(const QUrl&, const QString&) override {}
@@ -47,14 +43,8 @@ protected:
                                   const QString&) override {}
 
 private:
-    static constexpr int kCalmMs = 5 * 60 * 1000; // a renderer alive this long starts over
-    static constexpr int kLongestWaitMs = 60 * 1000;
-
     const PageOrigins& origins_;
     NavigationFilter filter_;
-    QElapsedTimer last_restart_;
-    int restart_wait_ms_ = 0;
-    int renderer_restarts_ = 0;
 };
 
 } // namespace velq
