@@ -1,5 +1,6 @@
 #include "search_site.h"
 
+#include "calendar.h"
 #include "market.h"
 #include "universe.h"
 
@@ -328,9 +329,10 @@ std::vector<Derivative> DerivativesOf(const Universe& u) {
     return out;
 }
 
-MarketPageSource SearchSitePages(const Universe& universe, const Market& market,
-                                 const FaultSettings& faults) {
-    return [&universe, &market, &faults](std::string_view path) -> std::optional<std::string> {
+MarketPageSource SearchSitePages(const Universe& universe, Market& market,
+                                 const FaultSettings& faults, WatchedInstrument watched) {
+    return [&universe, &market, &faults,
+            watched = std::move(watched)](std::string_view path) -> std::optional<std::string> {
         if (path == "/Ricerca/ricerca.html")
             return std::string(kFrameset);
         if (path == "/Ricerca/cerca.html")
@@ -351,6 +353,11 @@ MarketPageSource SearchSitePages(const Universe& universe, const Market& market,
             path.substr(path.size() - 5) == ".json") {
             const std::string_view row =
                 path.substr(kPrices.size(), path.size() - kPrices.size() - 5);
+            const CivilTime now = LocalNow();
+            MarketEvent event;
+            for (const std::size_t i : TickerRow(universe, row))
+                if (!watched || !watched(i))
+                    market.Step(i, now, event, false);
             return TickerPrices(universe, market, row);
         }
         if (path == "/banner/index.html" && faults.banner_incomplete)

@@ -16,15 +16,22 @@
 #include "faults.h"
 #include "web_pages.h"
 
+#include <cstddef>
+#include <functional>
+
 namespace velq::sim {
 
 class Market;
 struct Universe;
 
-// The source for SetMarketPages; reads the three objects at each request (they must outlive
-// it).
-MarketPageSource SearchSitePages(const Universe& universe, const Market& market,
-                                 const FaultSettings& faults);
+// Whether some client subscribes an instrument.
+using WatchedInstrument = std::function<bool(std::size_t inst)>;
+
+// The source for SetMarketPages; reads the objects at each request (they must outlive it). A
+// request for a ticker row's prices moves the row's instruments nobody subscribes by one step
+// (the others move with the market's ticks, whose records their subscribers receive).
+MarketPageSource SearchSitePages(const Universe& universe, Market& market,
+                                 const FaultSettings& faults, WatchedInstrument watched);
 
 // Derivatives of the search page: code, name, kind (2 index options, 3 stock options,
 // 4 covered warrants, 5 futures) and underlying ISIN.

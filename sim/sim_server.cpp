@@ -116,7 +116,9 @@ bool SimServer::Start(std::string* error) {
         web_ = std::make_unique<WebServer>(&faults_, &universe_, this);
         if (!web_->Listen(options_.web_port, error))
             return false;
-        SetMarketPages(SearchSitePages(universe_, *market_, faults_));
+        SetMarketPages(SearchSitePages(universe_, *market_, faults_, [this](std::size_t inst) {
+            return inst < hot_count_.size() && hot_count_[inst] > 0;
+        }));
     }
     connect(access_server_, &QTcpServer::newConnection, this,
             [this] { Accept(access_server_, ClientSession::Role::Access); });

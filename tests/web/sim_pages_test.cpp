@@ -1,7 +1,12 @@
 // velqsim's instrument pages: the request target's reader and what the pages do with the query.
 #include "base/ascii.h"
 #include "base/base64.h"
+#include "calendar.h"
+#include "faults.h"
 #include "instrument_pages.h"
+#include "market.h"
+#include "price_path.h"
+#include "search_site.h"
 #include "universe.h"
 #include "web_request.h"
 
@@ -24,6 +29,25 @@ TEST(SimWebRequest, TargetsReadOrRefused) {
         EXPECT_FALSE(ParseWebTarget(bad));
     }
     EXPECT_TRUE(ParseWebTarget("/" + std::string(kMaxWebTarget - 1, 'a'))) << "at the cap";
+}
+
+TEST(SimTickerPrices, ARowMovesOnlyTheInstrumentsNobodySubscribes) {
+    const Universe universe = BuildUniverse(1);
+    const PricePath path(universe, 1);
+    Market market(universe, path, 1, LocalNow());
+    const FaultSettings faults;
+    bool all_watched = true;
+    const MarketPageSource pages =
+        SearchSitePages(universe, market, faults, [&](std::size_t) { return all_watched; });
+    const auto first = pages("/ticker/prezzi/ftsemib.json");
+    ASSERT_TRUE(first && first->size() > 2);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(pages("/ticker/prezzi/ftsemib.json"), first) << "subscribed: the market moves them";
+    all_watched = false;
+    bool moved = false;
+    for (int i = 0; i < 50 && !moved; ++i)
+        moved = pages("/ticker/prezzi/ftsemib.json") != first;
+    EXPECT_TRUE(moved);
 }
 
 class SimPages : public ::testing::Test {
