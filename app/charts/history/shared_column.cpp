@@ -275,6 +275,11 @@ void SharedColumn::Follow(const SharedColumn& source) {
         Release();
         return;
     }
+    if (follower_ && store_ == source.store_) { // following on: no count to move
+        offset_ = source.offset_;
+        count_ = source.count_;
+        return;
+    }
     std::shared_ptr<Store> keep = source.store_;
     const std::size_t offset = source.offset_, count = source.count_;
     Release();
