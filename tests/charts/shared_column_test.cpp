@@ -88,6 +88,19 @@ TEST(SharedColumn, AViewGrowsAlongItsSourceWithoutCopying) {
     EXPECT_EQ(line, (V{11, 12, 13, 14, 99}));
     EXPECT_EQ(input, (V{10, 11, 12, 13, 14, 15}));
     EXPECT_FALSE(line.SharesStoreWith(input));
+
+    // A view ending at the store's end taking earlier points of that store: the store
+    // moves while it grows, the values still arrive.
+    SharedColumn head{1, 2, 3};
+    SharedColumn tail;
+    tail.ShareFrom(head, 1, 2);
+    V expected{2, 3};
+    for (int i = 0; i < 40; ++i) {
+        tail.AppendFrom(head, 0, 1);
+        expected.push_back(1);
+    }
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(head, (V{1, 2, 3}));
 }
 
 TEST(SharedColumn, AFollowerSeesChangesInPlaceButNeverLosesItsPoints) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace velq {
 namespace {
@@ -155,6 +156,13 @@ void SharedColumn::Append(const double* values, std::size_t n) {
     }
     if (n == 0)
         return;
+    if (store_ && std::less_equal<>()(store_->cells.get(), values) &&
+        std::less<>()(values, store_->cells.get() + store_->capacity)) {
+        // Values of this very store (another view of it): growing may move them.
+        const std::vector<double> copy(values, values + n);
+        Append(copy.data(), n);
+        return;
+    }
     PrepareAppend(n);
     std::memcpy(store_->cells.get() + offset_ + count_, values, n * sizeof(double));
     count_ += n;
@@ -181,11 +189,6 @@ void SharedColumn::AppendFrom(const SharedColumn& source, std::size_t first, std
         std::memcmp(data(), source.data() + (first - count_), count_ * sizeof(double)) == 0) {
         const std::size_t head = count_;
         ShareFrom(source, first - head, head + n);
-        return;
-    }
-    if (&source == this) { // the source's cells may move while this column grows
-        const SharedColumn copy(source);
-        Append(copy.data() + first, n);
         return;
     }
     Append(source.data() + first, n);
