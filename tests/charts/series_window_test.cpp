@@ -290,6 +290,33 @@ TEST_F(WindowTest, ALineWindowWhoseInputChangedIsRefusedAndRestored) {
     EXPECT_EQ(series.y, (std::vector<double>{0, 10, -1, -1}));
 }
 
+TEST(LineWindowColumns, EveryNonFiniteValueIsRefusedWhereverItStands) {
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    const SharedColumn input_x = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
+    for (double v : bad)
+        for (std::size_t at : {0u, 5u, 8u}) { // in the vector lanes and in the tail
+            SCOPED_TRACE(::testing::Message() << v << " at " << at);
+            HostSeries series("S_Line_1", VELQ_LINE_FAST);
+            double* y = nullptr;
+            ASSERT_TRUE(series.OpenLineWindow(0, 9, y, 7, 0, 1));
+            for (int k = 0; k < 9; ++k)
+                y[k] = k;
+            y[at] = v;
+            EXPECT_EQ(series.CommitLineWindow(series.Generation(), 9, &input_x, input_x.size(), 7),
+                      WindowFault::kNotFinite);
+            EXPECT_EQ(series.Count(), 0u);
+            double* x = nullptr;
+            ASSERT_TRUE(series.OpenWindow(0, 9, x, y));
+            for (int k = 0; k < 9; ++k)
+                x[k] = y[k] = k;
+            x[at] = v;
+            EXPECT_EQ(series.CommitWindow(series.Generation(), 9), WindowFault::kNotFinite);
+            EXPECT_EQ(series.Count(), 0u);
+        }
+}
+
 TEST(LineWindowColumns, CommittedPointsShareTheInputsXAndKeepTheirValues) {
     SharedColumn input_x = {100, 101, 102, 103, 104, 105};
     HostSeries series("S_Line_1", VELQ_LINE_FAST);

@@ -31,24 +31,21 @@ bool IsGuard(double v) {
     return bits == kGuardBits;
 }
 
-// True when every value is finite. Four independent lanes of integer tests, so that the
-// compiler keeps them in vector registers and the pass streams at memory speed.
+// True when every value is finite: v - v is 0 for a finite v and NaN otherwise, and a NaN
+// stays in a sum. Eight independent lanes of doubles, which the compiler packs into vector
+// registers without any 64-bit integer compare, so the pass streams at memory speed.
 bool AllFinite(const double* v, std::size_t n) {
-    constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000ull;
-    std::uint64_t bad[4] = {0, 0, 0, 0};
+    double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t bits[4];
-        std::memcpy(bits, v + i, sizeof bits);
-        for (int k = 0; k < 4; ++k)
-            bad[k] |= (bits[k] & kExponent) ^ kExponent ? 0 : 1;
-    }
-    for (; i < n; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, v + i, sizeof bits);
-        bad[0] |= (bits & kExponent) ^ kExponent ? 0 : 1;
-    }
-    return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            acc[k] += v[i + k] - v[i + k];
+    for (; i < n; ++i)
+        acc[0] += v[i] - v[i];
+    double all = 0;
+    for (double a : acc)
+        all += a;
+    return all == 0;
 }
 
 } // namespace
