@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         case 3: {
-            const std::vector<double> before = out.y;
+            const std::vector<double> before = out.y.ToVector();
             const std::size_t count_before = out.Count();
             const std::uint32_t generation =
                 window.generation + static_cast<std::uint32_t>(in.Byte() % 3 == 0 ? 1 : 0);
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // A refused commit changed points it was not given.
                 bool same = true;
                 for (std::size_t i = 0; i < before.size(); ++i)
-                    same = same && (std::memcmp(&before[i], &out.y[i], sizeof(double)) == 0);
+                    same = same && (std::memcmp(&before[i], out.y.data() + i, sizeof(double)) == 0);
                 if (!same)
                     std::abort();
             }
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 8: {
-            const std::vector<double> before = out.y;
+            const std::vector<double> before = out.y.ToVector();
             const std::size_t count_before = out.Count();
             const std::uint32_t generation =
                 window.generation + static_cast<std::uint32_t>(in.Byte() % 3 == 0 ? 1 : 0);

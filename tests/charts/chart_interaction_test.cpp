@@ -84,9 +84,9 @@ TEST(SeriesPicking, PicksTheNearestSeriesWithinTolerance) {
     HostSeries candles("SEC1_Candle_1", VELQ_LINE_CANDLE);
     for (int i = 0; i <= 10; ++i) {
         candles.Append(i, 20); // close 20 (row 90)
-        candles.open.back() = 30;
-        candles.high.back() = 35;
-        candles.low.back() = 15;
+        candles.open.Set(candles.open.size() - 1, 30);
+        candles.high.Set(candles.high.size() - 1, 35);
+        candles.low.Set(candles.low.size() - 1, 15);
     }
     const int a = f.Add(flat, SeriesKind::Line);
     const int b = f.Add(rising, SeriesKind::Line);
@@ -233,9 +233,9 @@ TEST(ValuesHint, Texts) {
     HostSeries candles("SEC1_Candle_1", VELQ_LINE_CANDLE), line("MMO1_Line_1", VELQ_LINE_FAST);
     for (int i = 0; i < 3; ++i) {
         candles.Append(i, 10 + i);
-        candles.open.back() = 9.5 + i;
-        candles.high.back() = 11 + i;
-        candles.low.back() = 9 + i;
+        candles.open.Set(candles.open.size() - 1, 9.5 + i);
+        candles.high.Set(candles.high.size() - 1, 11 + i);
+        candles.low.Set(candles.low.size() - 1, 9 + i);
     }
     line.Append(1, 1234.25);
     line.Append(2, 1300);
@@ -327,7 +327,7 @@ TEST(ChartModelLive, RewrittenLastPointReachesTheFitAndTheColumns) {
     const int i = f.Add(line, SeriesKind::Line);
     f.m.FitVertical(0, 10);
     EXPECT_NEAR(f.m.Axis(0).max, 52, 1e-9); // 50 + 4 % of 50
-    line.y.back() = 80;
+    line.y.Set(line.y.size() - 1, 80);
     f.m.FitVertical(0, 10);
     EXPECT_GT(f.m.Axis(0).max, 80);
     const auto cols = f.m.Decimate(i);

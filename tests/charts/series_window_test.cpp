@@ -95,7 +95,7 @@ TEST_F(WindowTest, FaultyCommitsAreRefusedAndChangeNothingElse) {
     // A sound study computed before and after the faulty one must not notice it.
     HostedStudy* before = Add("MMO");
     host_->Recalc(*before, kRecalcFull);
-    const std::vector<double> expected = Out(*before).y;
+    const std::vector<double> expected = Out(*before).y.ToVector();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         HostedStudy* bad = Add("WPR", c.mode);
@@ -224,7 +224,7 @@ TEST_F(WindowTest, FaultyLineWindowsAreRefusedAndChangeNothingElse) {
     };
     HostedStudy* before = Add("MMO");
     host_->Recalc(*before, kRecalcFull);
-    const std::vector<double> expected = Out(*before).y;
+    const std::vector<double> expected = Out(*before).y.ToVector();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         HostedStudy* bad = Add("WP4", c.mode);
@@ -267,27 +267,85 @@ TEST_F(WindowTest, ALineWindowWhoseInputChangedIsRefusedAndRestored) {
     HostSeries series("S_Line_1", VELQ_LINE_FAST);
     for (int i = 0; i < 4; ++i)
         series.Append(i, 10.0 * i);
-    const std::vector<double> input_x = {100, 101, 102, 103, 104, 105};
+    const SharedColumn input_x = {100, 101, 102, 103, 104, 105};
     double* y = nullptr;
     ASSERT_TRUE(series.OpenLineWindow(2, 5, y, 7, 1, 1));
     EXPECT_EQ(series.Count(), 2u);
     y[0] = y[1] = y[2] = -1;
-    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 3, input_x.data(), input_x.size(), 8),
+    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 3, &input_x, input_x.size(), 8),
               WindowFault::kStale);
     EXPECT_EQ(series.x, (std::vector<double>{0, 1, 2, 3}));
     EXPECT_EQ(series.y, (std::vector<double>{0, 10, 20, 30}));
     ASSERT_TRUE(series.OpenLineWindow(2, 5, y, 7, 4, 1));
     y[0] = y[1] = y[2] = -1;
     // Shorter than when the window was opened: input points 4 .. 6 are not all there.
-    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 3, input_x.data(), input_x.size(), 7),
+    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 3, &input_x, input_x.size(), 7),
               WindowFault::kStale);
     EXPECT_EQ(series.y, (std::vector<double>{0, 10, 20, 30}));
     ASSERT_TRUE(series.OpenLineWindow(2, 5, y, 7, 1, 1));
     y[0] = y[1] = -1;
-    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 2, input_x.data(), input_x.size(), 7),
+    EXPECT_EQ(series.CommitLineWindow(series.Generation(), 2, &input_x, input_x.size(), 7),
               WindowFault::kNone);
     EXPECT_EQ(series.x, (std::vector<double>{0, 1, 101, 102}));
     EXPECT_EQ(series.y, (std::vector<double>{0, 10, -1, -1}));
+}
+
+TEST(LineWindowColumns, EveryNonFiniteValueIsRefusedWhereverItStands) {
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    const SharedColumn input_x = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
+    for (double v : bad)
+        for (std::size_t at : {0u, 5u, 8u}) { // in the vector lanes and in the tail
+            SCOPED_TRACE(::testing::Message() << v << " at " << at);
+            HostSeries series("S_Line_1", VELQ_LINE_FAST);
+            double* y = nullptr;
+            ASSERT_TRUE(series.OpenLineWindow(0, 9, y, 7, 0, 1));
+            for (int k = 0; k < 9; ++k)
+                y[k] = k;
+            y[at] = v;
+            EXPECT_EQ(series.CommitLineWindow(series.Generation(), 9, &input_x, input_x.size(), 7),
+                      WindowFault::kNotFinite);
+            EXPECT_EQ(series.Count(), 0u);
+            double* x = nullptr;
+            ASSERT_TRUE(series.OpenWindow(0, 9, x, y));
+            for (int k = 0; k < 9; ++k)
+                x[k] = y[k] = k;
+            x[at] = v;
+            EXPECT_EQ(series.CommitWindow(series.Generation(), 9), WindowFault::kNotFinite);
+            EXPECT_EQ(series.Count(), 0u);
+        }
+}
+
+TEST(LineWindowColumns, CommittedPointsShareTheInputsXAndKeepTheirValues) {
+    SharedColumn input_x = {100, 101, 102, 103, 104, 105};
+    HostSeries series("S_Line_1", VELQ_LINE_FAST);
+    double* y = nullptr;
+    // Two chunks, then one point written the classic way: the line stays a view.
+    ASSERT_TRUE(series.OpenLineWindow(0, 3, y, 7, 1, 1));
+    y[0] = y[1] = y[2] = 1;
+    ASSERT_EQ(series.CommitLineWindow(series.Generation(), 3, &input_x, input_x.size(), 7),
+              WindowFault::kNone);
+    ASSERT_TRUE(series.OpenLineWindow(3, 4, y, 7, 4, 1));
+    y[0] = 2;
+    ASSERT_EQ(series.CommitLineWindow(series.Generation(), 1, &input_x, input_x.size(), 7),
+              WindowFault::kNone);
+    series.Append(105, 3);
+    EXPECT_EQ(series.x, (std::vector<double>{101, 102, 103, 104, 105}));
+    EXPECT_TRUE(series.x.SharesStoreWith(input_x));
+    // A window that writes its own x over a shared line, with the input's values: still
+    // a view; the input rewritten afterwards leaves the line's points as they were.
+    double* x = nullptr;
+    ASSERT_TRUE(series.OpenWindow(4, 5, x, y));
+    x[0] = 105;
+    y[0] = 4;
+    ASSERT_EQ(series.CommitWindow(series.Generation(), 1), WindowFault::kNone);
+    EXPECT_TRUE(series.x.SharesStoreWith(input_x));
+    input_x.Set(2, -7);
+    input_x.Truncate(1);
+    input_x.push_back(-8);
+    EXPECT_EQ(series.x, (std::vector<double>{101, 102, 103, 104, 105}));
+    EXPECT_EQ(series.y, (std::vector<double>{1, 1, 1, 2, 4}));
 }
 
 TEST(SecurityColumns, BlockAppendsMatchBarAppendsAndExtendOverrides) {

@@ -177,6 +177,44 @@ TEST_F(ManagerTest, ComputesFromTheChartHistoryAndFollowsLiveBars) {
     EXPECT_EQ(macd_line.Count(), macd_count + 1);
 }
 
+TEST_F(ManagerTest, TheChartHistoryIsHeldOnceAndARewriteStartsAgain) {
+    TStudio* mmo = Indicator("MMO");
+    TMyDataCollection col;
+    col.SetPeriod(2);
+    for (int i = 0; i < 60; ++i)
+        col.AddBar("11_TAALN", 1000, 100 + i, 100 + i, 99 + i, 101 + i, 100 + i, 45300 + i / 1440.0);
+    TMyDataSet& set = *col.FindSet("11_TAALN");
+    m_->RecalcSecurity(set, kRecalcFull);
+    const HostSeries& price = *sec_->Lines[0].Series;
+    const HostSeries& average = *mmo->Lines[0].Series;
+    ASSERT_EQ(price.Count(), 60u);
+    // The drawn prices and the average's x are the data set's own columns.
+    EXPECT_TRUE(price.x.SharesStoreWith(set.X));
+    EXPECT_TRUE(price.y.SharesStoreWith(set.C));
+    EXPECT_TRUE(average.x.SharesStoreWith(set.X));
+    const std::vector<double> average_x = average.x.ToVector();
+
+    // A live trade in the last bar shows through and is computed incrementally.
+    col.Aggregating = true;
+    col.AddTrade(set, true, 10, 300, 45300 + 59.5 / 1440.0);
+    m_->RecalcSecurity(set, kRecalcLive);
+    EXPECT_EQ(price.Count(), 60u);
+    EXPECT_EQ(price.y.back(), 300);
+    EXPECT_TRUE(price.y.SharesStoreWith(set.C));
+
+    // Bars dropped and one written anew: the host takes the new history, and the series
+    // computed from the old one keep their values until they are computed again.
+    set.Truncate(40);
+    col.AddBar("11_TAALN", 1000, 7, 7, 7, 7, 7, 45300 + 40.5 / 1440.0);
+    EXPECT_EQ(average.x, average_x);
+    m_->RecalcSecurity(set, kRecalcReset);
+    ASSERT_EQ(price.Count(), 41u);
+    EXPECT_EQ(price.y.back(), 7);
+    EXPECT_EQ(price.x.back(), set.X.back());
+    ASSERT_GT(average.Count(), 0u);
+    EXPECT_EQ(average.x.back(), set.X.back());
+}
+
 TEST_F(ManagerTest, Titles) {
     TStudio* macd = Indicator("MAC");
     EXPECT_EQ(m_->Title(*sec_), "TAAL NORD");

@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::Pointwise;
 
 std::vector<double> Ys(const HostedStudy& s, const std::string& line) {
-    return StudyRunner::Line(s, line).y;
+    return StudyRunner::Line(s, line).y.ToVector();
 }
 
 Bar MakeBar(int i, double high, double low, double close, double volume = 1000) {

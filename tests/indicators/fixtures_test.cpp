@@ -14,7 +14,7 @@ using test::StudyRunner;
 using ::testing::ElementsAre;
 
 std::vector<double> Ys(const HostedStudy& s, const std::string& line) {
-    return StudyRunner::Line(s, line).y;
+    return StudyRunner::Line(s, line).y.ToVector();
 }
 
 TEST(Fixtures, MovingAverageWarmUpsAndWeights) {

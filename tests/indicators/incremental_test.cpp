@@ -234,7 +234,7 @@ TEST(Incremental, UnchangedTickLeavesTheOutputAlone) {
     StudyRunner run;
     HostedStudy* s = run.Add("MMO", {{"Periodo", "4"}, {"TipoMediaMobile", "2"}}, 5);
     run.Load(bars);
-    const std::vector<double> before = s->lines[0].series->y;
+    const std::vector<double> before = s->lines[0].series->y.ToVector();
     run.ReplaceLast(bars.back());
     EXPECT_EQ(s->lines[0].series->y, before);
     EXPECT_EQ(s->lines[0].counter, 30);

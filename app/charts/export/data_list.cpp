@@ -233,7 +233,7 @@ std::string DataList::CellOf(const Resolved& r, std::size_t row, std::size_t col
         return TimeText(PointTime(s.x[row]));
     if (r.kind == Kind::Candle) {
         // A candle series keeps its close in y; the other columns may be absent.
-        const auto at = [&](const std::vector<double>& v) {
+        const auto at = [&](const SharedColumn& v) {
             return row < v.size() ? v[row] : s.y[row];
         };
         const double v[] = {at(s.open), at(s.high), at(s.low), s.y[row]};

@@ -167,14 +167,14 @@ int TMyDataCollection::AddTrade(TMyDataSet& s, bool with_average, double quantit
     if (!s.Empty() && period_ != kPeriodTick && Aggregating &&
         !StartsNewBar(period_, s.X.back(), time, user_days_)) {
         const std::size_t i = s.Count() - 1;
-        s.V[i] += quantity;
-        s.H[i] = std::max(s.H[i], price);
-        s.L[i] = std::min(s.L[i], price);
-        s.C[i] = price;
+        s.V.Set(i, s.V[i] + quantity);
+        s.H.Set(i, std::max(s.H[i], price));
+        s.L.Set(i, std::min(s.L[i], price));
+        s.C.Set(i, price);
         if (with_average) {
             s.PriceSum += price;
             s.PriceCount += 1;
-            s.Y[i] = s.PriceSum / s.PriceCount;
+            s.Y.Set(i, s.PriceSum / s.PriceCount);
         }
     } else {
         const Bar bar{BarStart(period_, time), price, price, price, price, quantity,
@@ -198,10 +198,10 @@ int TMyDataCollection::AddBar(TMyDataSet& s, double volume, double average, doub
     if (i < 0)
         return i;
     const auto k = static_cast<std::size_t>(i);
-    s.H[k] = std::max(s.H[k], high);
-    s.L[k] = std::min(s.L[k], low);
-    s.C[k] = close;
-    s.Y[k] = average;
+    s.H.Set(k, std::max(s.H[k], high));
+    s.L.Set(k, std::min(s.L[k], low));
+    s.C.Set(k, close);
+    s.Y.Set(k, average);
     s.UpdateExtremes(high, low, s.V[k]);
     s.RefreshLastValues();
     return i;
@@ -212,29 +212,38 @@ void TMyDataCollection::Reaggregate(TMyDataSet& s) {
     std::size_t kept = 0;
     double merged_y = 0; // sum of the Y values merged into the kept bar
     double merged_count = 0;
+    ++s.Rewrites;
+    double* const X = s.X.MutableData();
+    double* const O = s.O.MutableData();
+    double* const H = s.H.MutableData();
+    double* const L = s.L.MutableData();
+    double* const C = s.C.MutableData();
+    double* const Y = s.Y.MutableData();
+    double* const V = s.V.MutableData();
+    double* const XIndex = s.XIndex.MutableData();
     for (std::size_t i = 0; i < n; ++i) {
-        if (kept == 0 || StartsNewBar(period_, s.X[kept - 1], s.X[i], user_days_)) {
+        if (kept == 0 || StartsNewBar(period_, X[kept - 1], X[i], user_days_)) {
             const std::size_t k = kept++;
-            s.X[k] = BarStart(period_, s.X[i]);
-            s.O[k] = s.O[i];
-            s.H[k] = s.H[i];
-            s.L[k] = s.L[i];
-            s.C[k] = s.C[i];
-            s.Y[k] = s.Y[i];
-            s.V[k] = s.V[i];
-            s.XIndex[k] = static_cast<double>(k);
-            merged_y = s.Y[i];
+            X[k] = BarStart(period_, X[i]);
+            O[k] = O[i];
+            H[k] = H[i];
+            L[k] = L[i];
+            C[k] = C[i];
+            Y[k] = Y[i];
+            V[k] = V[i];
+            XIndex[k] = static_cast<double>(k);
+            merged_y = Y[i];
             merged_count = 1;
         } else {
             const std::size_t k = kept - 1;
-            s.V[k] += s.V[i];
-            s.H[k] = std::max(s.H[k], s.H[i]);
-            s.L[k] = std::min(s.L[k], s.L[i]);
-            s.C[k] = s.C[i];
+            V[k] += V[i];
+            H[k] = std::max(H[k], H[i]);
+            L[k] = std::min(L[k], L[i]);
+            C[k] = C[i];
             // The mean over every merged bar, not a running pairwise average.
-            merged_y += s.Y[i];
+            merged_y += Y[i];
             merged_count += 1;
-            s.Y[k] = merged_y / merged_count;
+            Y[k] = merged_y / merged_count;
         }
     }
     s.Truncate(kept);
@@ -251,7 +260,7 @@ void TMyDataCollection::RebuildTimeline() {
     if (sets_.size() < 2) {
         for (auto& [code, s] : sets_)
             for (std::size_t i = 0; i < s->Count(); ++i)
-                s->XIndex[i] = static_cast<double>(i);
+                s->XIndex.Set(i, static_cast<double>(i));
         return;
     }
     for (auto& [code, s] : sets_)
@@ -263,18 +272,17 @@ void TMyDataCollection::RebuildTimeline() {
         for (std::size_t i = 0; i < s->Count(); ++i) {
             while (j < timeline_.size() && timeline_[j] < s->X[i])
                 ++j;
-            s->XIndex[i] = static_cast<double>(j);
+            s->XIndex.Set(i, static_cast<double>(j));
         }
     }
 }
 
-const std::vector<double>& TMyDataCollection::Times() const {
-    static const std::vector<double> kNone;
+std::span<const double> TMyDataCollection::Times() const {
     if (sets_.size() >= 2)
         return timeline_;
     if (sets_.size() == 1)
         return sets_.begin()->second->X;
-    return kNone;
+    return {};
 }
 
 std::size_t TMyDataCollection::PointCount() const {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,7 @@ public:
     void ResetLabels() { last_label_day_ = -1; }
 
 private:
-    const std::vector<double>& Times() const;
+    std::span<const double> Times() const;
 
     std::map<std::string, std::unique_ptr<TMyDataSet>, std::less<>> sets_;
     int period_ = 2;

@@ -34,11 +34,13 @@ bool TMyDataSet::AppendBar(const Bar& bar) {
 void TMyDataSet::Truncate(std::size_t from) {
     if (from >= X.size())
         return;
+    ++Rewrites;
     for (auto* col : {&X, &XIndex, &O, &H, &L, &C, &Y, &V})
-        col->resize(from);
+        col->Truncate(from);
 }
 
 void TMyDataSet::Clear() {
+    ++Rewrites;
     Truncate(0);
     LastValues = {};
     HighestHigh = LowestLow = HighestVolume = 0;

@@ -3,9 +3,11 @@
 // for the tick-by-tick period), with the running sums of the live bar and the pending
 // trade of the quote feed. Plain C++; times are OLE dates.
 #include "charts/history/bar.h"
+#include "charts/history/shared_column.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +22,13 @@ public:
 
     std::string Code;
     std::string Description;
-    std::vector<double> X, XIndex, O, H, L, C, Y, V;
+    // The columns are shared, not copied, with the study host's history of the security
+    // and the series drawn from it (they follow these columns, see SharedColumn).
+    SharedColumn X, XIndex, O, H, L, C, Y, V;
     int Period = 0; // the period the bars are in
+    // Moves on whenever bars other than the last are rewritten or dropped (a reload, a
+    // truncation, a re-aggregation): holders that follow the columns start again then.
+    std::uint64_t Rewrites = 0;
 
     Bar LastValues;
     double HighestHigh = 0, LowestLow = 0, HighestVolume = 0;

@@ -1,5 +1,7 @@
 #include "charts/history/security_data.h"
 
+#include "charts/history/data_set.h"
+
 #include <algorithm>
 
 namespace velq {
@@ -56,8 +58,8 @@ void SecurityData::AppendColumns(const Columns& columns, std::size_t from, std::
         return;
     ++generation_;
     const std::size_t before = x_.size();
-    const auto add = [from, to](std::vector<double>& column, const double* values) {
-        column.insert(column.end(), values + from, values + to);
+    const auto add = [from, to](SharedColumn& column, const double* values) {
+        column.Append(values + from, to - from);
     };
     add(x_, columns.time);
     add(y_, columns.average);
@@ -70,10 +72,37 @@ void SecurityData::AppendColumns(const Columns& columns, std::size_t from, std::
     for (Field f : kOverridable)
         if (auto& column = overrides_[OverrideIndex(f)]) {
             const auto& raw = Column(f);
-            column->insert(column->end(), raw.begin() + static_cast<std::ptrdiff_t>(before),
-                           raw.end());
+            column->Append(raw.data() + before, raw.size() - before);
         }
     dirty_from_ = std::min(dirty_from_, before);
+}
+
+void SecurityData::Follow(const TMyDataSet& set, std::size_t changed_from) {
+    ++generation_;
+    x_.Follow(set.X);
+    y_.Follow(set.Y);
+    o_.Follow(set.O);
+    h_.Follow(set.H);
+    l_.Follow(set.L);
+    c_.Follow(set.C);
+    v_.Follow(set.V);
+    followed_rewrites_ = set.Rewrites;
+    // Written values stay; new points of an override column start as their raw values.
+    static constexpr Field kOverridable[] = {Field::Y, Field::O, Field::H, Field::L, Field::C};
+    const std::size_t n = x_.size();
+    for (Field f : kOverridable)
+        if (auto& column = overrides_[OverrideIndex(f)]) {
+            const auto& raw = Column(f);
+            if (column->size() > n)
+                column->Truncate(n);
+            column->Append(raw.data() + column->size(), n - column->size());
+        }
+    dirty_from_ = std::min(dirty_from_, std::min(changed_from, n));
+}
+
+bool SecurityData::Follows(const TMyDataSet& set) const {
+    return x_.IsFollower() && x_.SharesStoreWith(set.X) && followed_rewrites_ == set.Rewrites &&
+           x_.size() <= set.Count();
 }
 
 bool SecurityData::ReplaceLast(const Bar& bar) {
@@ -81,13 +110,14 @@ bool SecurityData::ReplaceLast(const Bar& bar) {
     if (x_.empty())
         return false;
     const std::size_t i = x_.size() - 1;
-    x_[i] = bar.time;
-    y_[i] = bar.average;
-    o_[i] = bar.open;
-    h_[i] = bar.high;
-    l_[i] = bar.low;
-    c_[i] = bar.close;
-    v_[i] = bar.volume;
+    // In place (unchanged values are not written): the drawn series follow these columns.
+    x_.Set(i, bar.time);
+    y_.Set(i, bar.average);
+    o_.Set(i, bar.open);
+    h_.Set(i, bar.high);
+    l_.Set(i, bar.low);
+    c_.Set(i, bar.close);
+    v_.Set(i, bar.volume);
     dirty_from_ = std::min(dirty_from_, i);
     return true;
 }
@@ -96,7 +126,7 @@ Bar SecurityData::BarAt(std::size_t i) const {
     return Bar{x_[i], o_[i], h_[i], l_[i], c_[i], v_[i], y_[i]};
 }
 
-const std::vector<double>& SecurityData::Column(Field field) const {
+const SharedColumn& SecurityData::Column(Field field) const {
     switch (field) {
     case Field::X:
         return x_;
@@ -133,7 +163,7 @@ int SecurityData::OverrideIndex(Field field) {
     }
 }
 
-const std::vector<double>& SecurityData::EffectiveColumn(Field field) const {
+const SharedColumn& SecurityData::EffectiveColumn(Field field) const {
     const int k = OverrideIndex(field);
     if (k >= 0 && overrides_[k])
         return *overrides_[k];
@@ -152,7 +182,7 @@ bool SecurityData::SetOverride(Field field, std::size_t index, double value) {
     auto& column = overrides_[k];
     if (!column)
         column = Column(field);
-    (*column)[index] = value;
+    column->Set(index, value);
     override_last_[k] = value;
     lowest_override_ = std::min(lowest_override_, value);
     dirty_from_ = std::min(dirty_from_, index);

@@ -95,7 +95,7 @@ bool ChartModel::SecondDataXRange(double& lo, double& hi) const {
             a = ext->x_min;
             b = ext->x_max;
         } else {
-            const std::vector<double>& xs = e.spec.source->x;
+            const SharedColumn& xs = e.spec.source->x;
             if (xs.empty())
                 continue;
             const auto [mn, mx] = std::minmax_element(xs.begin(), xs.end());

@@ -145,7 +145,7 @@ std::string VolumeAxisLabel(double value) {
     return FormatDouble(value);
 }
 
-IndexRange VisibleIndexes(const std::vector<double>& x, double lo, double hi) {
+IndexRange VisibleIndexes(std::span<const double> x, double lo, double hi) {
     IndexRange r{1, 0};
     if (x.empty() || !(lo <= hi))
         return r;

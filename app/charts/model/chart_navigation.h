@@ -4,6 +4,7 @@
 // volume axes and the points a view must look at. Plain functions over numbers; times are OLE
 // dates.
 #include <cstddef>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,6 @@ struct IndexRange {
     std::size_t first = 0, last = 0; // inclusive; empty when first > last
     bool Empty() const { return first > last; }
 };
-IndexRange VisibleIndexes(const std::vector<double>& x, double lo, double hi);
+IndexRange VisibleIndexes(std::span<const double> x, double lo, double hi);
 
 } // namespace velq

@@ -3,6 +3,7 @@
 #include "charts/model/hit_test.h"
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 
 namespace velq {
@@ -21,7 +22,7 @@ std::vector<std::string_view> SplitCodes(std::string_view codes) {
 }
 
 // Fractional position of t among sorted times; -1 outside them.
-double PointOfTime(const std::vector<double>& times, double t) {
+double PointOfTime(std::span<const double> times, double t) {
     if (times.empty() || !(t >= times.front()) || !(t <= times.back()))
         return -1;
     const auto it = std::lower_bound(times.begin(), times.end(), t);
@@ -32,7 +33,7 @@ double PointOfTime(const std::vector<double>& times, double t) {
     return static_cast<double>(i - 1) + (span > 0 ? (t - times[i - 1]) / span : 0);
 }
 
-double TimeOfPoint(const std::vector<double>& times, double n) {
+double TimeOfPoint(std::span<const double> times, double n) {
     if (times.empty() || !(n >= 0) || !(n <= static_cast<double>(times.size() - 1)))
         return -1;
     const auto i = static_cast<std::size_t>(std::floor(n));
@@ -42,7 +43,7 @@ double TimeOfPoint(const std::vector<double>& times, double n) {
 }
 
 // Index of the point whose x is nearest to x (xs sorted); npos when there is none.
-std::size_t NearestIndex(const std::vector<double>& xs, std::size_t count, double x) {
+std::size_t NearestIndex(std::span<const double> xs, std::size_t count, double x) {
     if (count == 0)
         return std::string::npos;
     const auto end = xs.begin() + static_cast<std::ptrdiff_t>(count);
@@ -386,7 +387,7 @@ double DrawingServices::GetValueX(HostedStudy& caller, double x, bool to_point) 
     const SecurityData* data = MainData(caller);
     if (data == nullptr)
         return -1;
-    const std::vector<double>& times = data->Column(Field::X);
+    std::span<const double> times = data->Column(Field::X);
     return to_point ? PointOfTime(times, x) : TimeOfPoint(times, x);
 }
 

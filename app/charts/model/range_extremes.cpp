@@ -10,7 +10,7 @@ void RangeExtremes::Clear() {
     size_ = 0;
 }
 
-void RangeExtremes::Update(const std::vector<double>& values, std::size_t from) {
+void RangeExtremes::Update(std::span<const double> values, std::size_t from) {
     const std::size_t n = values.size();
     from = std::min({from, size_, n});
     size_ = n;
@@ -21,10 +21,10 @@ void RangeExtremes::Update(const std::vector<double>& values, std::size_t from) 
     if (levels_.size() < wanted)
         levels_.resize(wanted);
     std::size_t block = std::size_t{1} << kShift;
-    const std::vector<double>* below_min = &values;
-    const std::vector<double>* below_max = &values;
-    const std::vector<double>* below_first = &values;
-    const std::vector<double>* below_last = &values;
+    std::span<const double> below_min = values;
+    std::span<const double> below_max = values;
+    std::span<const double> below_first = values;
+    std::span<const double> below_last = values;
     std::size_t below_count = n;
     for (std::size_t level = 0; block <= n; ++level, block <<= kShift) {
         Level& l = levels_[level];
@@ -39,20 +39,20 @@ void RangeExtremes::Update(const std::vector<double>& values, std::size_t from) 
         for (std::size_t b = first_block; b < blocks; ++b) {
             const std::size_t c0 = b * per;
             const std::size_t c1 = std::min(c0 + per, below_count);
-            double mn = (*below_min)[c0], mx = (*below_max)[c0];
+            double mn = below_min[c0], mx = below_max[c0];
             for (std::size_t c = c0 + 1; c < c1; ++c) {
-                mn = std::min(mn, (*below_min)[c]);
-                mx = std::max(mx, (*below_max)[c]);
+                mn = std::min(mn, below_min[c]);
+                mx = std::max(mx, below_max[c]);
             }
             l.min[b] = mn;
             l.max[b] = mx;
-            l.first[b] = (*below_first)[c0];
-            l.last[b] = (*below_last)[c1 - 1];
+            l.first[b] = below_first[c0];
+            l.last[b] = below_last[c1 - 1];
         }
-        below_min = &l.min;
-        below_max = &l.max;
-        below_first = &l.first;
-        below_last = &l.last;
+        below_min = l.min;
+        below_max = l.max;
+        below_first = l.first;
+        below_last = l.last;
         below_count = blocks;
     }
     // Levels whose blocks no longer fit (a shrunk column) are dropped.
@@ -60,7 +60,7 @@ void RangeExtremes::Update(const std::vector<double>& values, std::size_t from) 
         levels_.pop_back();
 }
 
-RangeExtremes::Result RangeExtremes::Query(const std::vector<double>& values, std::size_t first,
+RangeExtremes::Result RangeExtremes::Query(std::span<const double> values, std::size_t first,
                                            std::size_t last) const {
     Result r;
     if (first > last || last >= values.size())
@@ -117,13 +117,13 @@ std::size_t RangeExtremes::LevelFor(std::size_t span) const {
     return level;
 }
 
-std::size_t RangeExtremes::BlockCount(const std::vector<double>& values, std::size_t level) const {
+std::size_t RangeExtremes::BlockCount(std::span<const double> values, std::size_t level) const {
     if (level == 0)
         return values.size();
     return level <= levels_.size() ? levels_[level - 1].min.size() : 0;
 }
 
-RangeExtremes::Result RangeExtremes::Blocks(const std::vector<double>& values, std::size_t level,
+RangeExtremes::Result RangeExtremes::Blocks(std::span<const double> values, std::size_t level,
                                             std::size_t b0, std::size_t b1) const {
     Result r;
     b1 = std::min(b1, BlockCount(values, level));

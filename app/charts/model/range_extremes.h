@@ -3,6 +3,7 @@
 // 16, 64 ... values keep their extremes, so a chart frame looks at a few blocks per pixel
 // column instead of every bar. Appends and edits of the tail are updated incrementally.
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace velq {
@@ -15,29 +16,29 @@ public:
     };
 
     // Brings the blocks up to date with `values`, recomputing from index `from` on.
-    void Update(const std::vector<double>& values, std::size_t from);
+    void Update(std::span<const double> values, std::size_t from);
     void Clear();
     std::size_t Size() const { return size_; }
     // Extremes of values[first..last] (inclusive); `values` is the column last updated.
-    Result Query(const std::vector<double>& values, std::size_t first, std::size_t last) const;
+    Result Query(std::span<const double> values, std::size_t first, std::size_t last) const;
 
     // The coarsest level whose blocks hold at most `span` values (0: the values), and the
     // size of its blocks.
     std::size_t LevelFor(std::size_t span) const;
     static std::size_t BlockSize(std::size_t level) { return std::size_t{1} << (kShift * level); }
     // Number of whole blocks a level holds.
-    std::size_t BlockCount(const std::vector<double>& values, std::size_t level) const;
+    std::size_t BlockCount(std::span<const double> values, std::size_t level) const;
     // Extremes of the whole blocks b0..b1-1 of a level: one contiguous pass, so a frame
     // that tiles its pixel columns on block boundaries reads each block once.
-    Result Blocks(const std::vector<double>& values, std::size_t level, std::size_t b0,
+    Result Blocks(std::span<const double> values, std::size_t level, std::size_t b0,
                   std::size_t b1) const;
     // The first and the last value of block b of a level (level 0: the value itself). A
     // level's ends are contiguous, so a frame that reads a column's end values there stays
     // in cache where the values themselves lie kilobytes apart.
-    double FirstOf(const std::vector<double>& values, std::size_t level, std::size_t b) const {
+    double FirstOf(std::span<const double> values, std::size_t level, std::size_t b) const {
         return level == 0 ? values[b] : levels_[level - 1].first[b];
     }
-    double LastOf(const std::vector<double>& values, std::size_t level, std::size_t b) const {
+    double LastOf(std::span<const double> values, std::size_t level, std::size_t b) const {
         return level == 0 ? values[b] : levels_[level - 1].last[b];
     }
 

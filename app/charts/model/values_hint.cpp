@@ -37,7 +37,7 @@ std::string FormatHintValue(double value, HintSeparators sep) {
     return out;
 }
 
-std::optional<std::size_t> PointAtX(const std::vector<double>& xs, double x) {
+std::optional<std::size_t> PointAtX(std::span<const double> xs, double x) {
     const auto it = std::upper_bound(xs.begin(), xs.end(), x);
     if (it == xs.begin())
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include "charts/model/chart_model.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ std::string FormatHintValue(double value, HintSeparators sep = {});
 
 // The point drawn at or left of x whose next point lies right of it (the last point when x
 // is right of all); nullopt when x is left of the first point.
-std::optional<std::size_t> PointAtX(const std::vector<double>& xs, double x);
+std::optional<std::size_t> PointAtX(std::span<const double> xs, double x);
 
 // The format of the time at the top of the hint for a period code.
 const char* HintTimeFormat(int period);

@@ -434,16 +434,10 @@ bool TStudioManager::ResizePane(TStudio& owner, double end_pct) {
 void TStudioManager::SyncData(TStudio& security, const TMyDataSet& set) {
     SecurityData* data = host_.Data(*security.Host);
     const std::size_t have = data ? data->Count() : 0;
-    const std::size_t n = set.Count();
-    // Appends and a rewritten last bar update in place; anything else reloads.
-    const bool incremental = data != nullptr && have > 0 && have <= n &&
-                             data->Raw(Field::X, 0) == set.X[0] &&
-                             data->Raw(Field::X, have - 1) == set.X[have - 1];
-    const SecurityData::Columns columns{set.X.data(), set.O.data(), set.H.data(), set.L.data(),
-                                        set.C.data(), set.V.data(), set.Y.data()};
-    if (incremental) {
-        data->ReplaceLast(set.At(have - 1));
-        data->AppendColumns(columns, have, n);
+    // Appends and a rewritten last bar: the columns are followed on, nothing is copied;
+    // anything else starts a new history (which follows the columns as well).
+    if (data != nullptr && have > 0 && data->Follows(set)) {
+        data->Follow(set, have - 1);
         return;
     }
     SecurityData fresh;
@@ -451,7 +445,7 @@ void TStudioManager::SyncData(TStudio& security, const TMyDataSet& set) {
     fresh.description = set.Description;
     if (set.RifPrec != 0)
         fresh.previous_reference = set.RifPrec;
-    fresh.AppendColumns(columns, 0, n);
+    fresh.Follow(set, 0);
     host_.SetData(*security.Host, std::move(fresh));
 }
 

@@ -386,8 +386,8 @@ std::int32_t SetXYValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t sl
         series.BeforeChange();
         if (index < 0 || static_cast<std::size_t>(index) >= series.Count())
             return 0;
-        series.x[index] = x;
-        series.y[index] = y;
+        series.x.Set(static_cast<std::size_t>(index), x);
+        series.y.Set(static_cast<std::size_t>(index), y);
         return 0;
     });
 }
@@ -399,7 +399,7 @@ std::int32_t SetLastYValue(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t
         HostSeries& series = NeedSeries(host, study, slot);
         series.BeforeChange();
         if (!series.Empty())
-            series.y.back() = y;
+            series.y.Set(series.y.size() - 1, y);
         return 0;
     });
 }
@@ -421,17 +421,18 @@ void SetValuesSerie(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t slot, 
         series.BeforeChange();
         if (index < 0 || static_cast<std::size_t>(index) >= series.Count())
             return;
-        series.x[index] = x;
+        const auto i = static_cast<std::size_t>(index);
+        series.x.Set(i, x);
         if (series.Kind() != VELQ_LINE_CANDLE)
             return;
         if (f == Field::C || f == Field::Y)
-            series.y[index] = y;
+            series.y.Set(i, y);
         else if (f == Field::O)
-            series.open[index] = y;
+            series.open.Set(i, y);
         else if (f == Field::H)
-            series.high[index] = y;
+            series.high.Set(i, y);
         else if (f == Field::L)
-            series.low[index] = y;
+            series.low.Set(i, y);
     });
 }
 
@@ -709,12 +710,12 @@ std::int32_t AddXYValues(VelqHostContext* ctx, VelqStudyHandle h, std::int32_t s
             Fail("internal error");
         series.BeforeChange();
         const auto n = static_cast<std::size_t>(count);
-        series.x.insert(series.x.end(), x, x + n);
-        series.y.insert(series.y.end(), y, y + n);
+        series.x.Append(x, n);
+        series.y.Append(y, n);
         if (series.Kind() == VELQ_LINE_CANDLE) {
-            series.open.insert(series.open.end(), y, y + n);
-            series.high.insert(series.high.end(), y, y + n);
-            series.low.insert(series.low.end(), y, y + n);
+            series.open.Append(y, n);
+            series.high.Append(y, n);
+            series.low.Append(y, n);
         }
         return count;
     });
@@ -864,7 +865,7 @@ std::int32_t CommitLineWindow(VelqHostContext* ctx, VelqStudyHandle h, std::int3
             SeriesColumn xs;
             if (!host.ColumnOf(study, input_slot, Field::X, xs, reason))
                 xs = SeriesColumn{};
-            fault = series.CommitLineWindow(generation, count, xs.data, xs.count, xs.generation);
+            fault = series.CommitLineWindow(generation, count, xs.shared, xs.count, xs.generation);
         } else if (series.HasWindow()) {
             series.DropWindow();
             fault = WindowFault::kStale;

@@ -299,33 +299,21 @@ void StudyHost::SyncMirrors(HostedStudy& security) {
             continue;
         HostSeries& s = *line.series;
         s.BeforeChange();
-        const std::size_t from = std::min({dirty, s.Count(), n});
-        s.x.resize(from);
-        s.y.resize(from);
-        const bool candle = s.Kind() == VELQ_LINE_CANDLE;
-        if (candle) {
-            s.open.resize(from);
-            s.high.resize(from);
-            s.low.resize(from);
-        }
-        const auto& value = d.EffectiveColumn(s.Kind() == VELQ_LINE_VOLUME ? Field::V : Field::C);
-        s.Reserve(n);
-        // Whole column ranges at once: a reload of a long history is a few block copies.
-        const auto tail = [from, n](const std::vector<double>& column, std::vector<double>& to) {
-            to.insert(to.end(), column.begin() + static_cast<std::ptrdiff_t>(from),
-                      column.begin() + static_cast<std::ptrdiff_t>(n));
-        };
+        // The drawn series follow the history's columns: no values are copied, and a
+        // rewritten last bar shows through without another pass.
         if (options_.time_is_date) {
-            tail(d.Column(Field::X), s.x);
+            s.x.Follow(d.Column(Field::X));
         } else {
+            const std::size_t from = std::min({dirty, s.x.size(), n});
+            s.x.Truncate(from);
             for (std::size_t i = from; i < n; ++i)
                 s.x.push_back(static_cast<double>(i));
         }
-        tail(value, s.y);
-        if (candle) {
-            tail(d.EffectiveColumn(Field::O), s.open);
-            tail(d.EffectiveColumn(Field::H), s.high);
-            tail(d.EffectiveColumn(Field::L), s.low);
+        s.y.Follow(d.EffectiveColumn(s.Kind() == VELQ_LINE_VOLUME ? Field::V : Field::C));
+        if (s.Kind() == VELQ_LINE_CANDLE) {
+            s.open.Follow(d.EffectiveColumn(Field::O));
+            s.high.Follow(d.EffectiveColumn(Field::H));
+            s.low.Follow(d.EffectiveColumn(Field::L));
         }
     }
 }
@@ -458,7 +446,7 @@ bool StudyHost::ColumnOf(const HostedStudy& caller, int slot, Field field, Serie
             return false;
         }
         // Its own reads see the raw columns: the percentage view is written from them.
-        column = {d->Column(field).data(), d->Count(), d->Generation()};
+        column = {d->Column(field).data(), d->Count(), d->Generation(), &d->Column(field)};
         return true;
     }
     const HostSeries* series = SlotSeries(caller, slot);
@@ -467,17 +455,17 @@ bool StudyHost::ColumnOf(const HostedStudy& caller, int slot, Field field, Serie
         return false;
     }
     if (field == Field::X) {
-        column = {series->x.data(), series->Count(), series->Generation()};
+        column = {series->x.data(), series->Count(), series->Generation(), &series->x};
         return true;
     }
     const HostedStudy* owner = OwnerOf(series);
     if (owner && owner->IsSecurity() && owner->value_type != 5 && owner->data) {
         const SecurityData& d = *owner->data;
         column = {d.EffectiveColumn(field).data(), std::min(series->Count(), d.Count()),
-                  d.Generation() ^ (series->Generation() << 16)};
+                  d.Generation() ^ (series->Generation() << 16), &d.EffectiveColumn(field)};
         return true;
     }
-    const std::vector<double>* values = &series->y;
+    const SharedColumn* values = &series->y;
     if (series->Kind() == VELQ_LINE_CANDLE) {
         if (field == Field::O)
             values = &series->open;
@@ -486,7 +474,7 @@ bool StudyHost::ColumnOf(const HostedStudy& caller, int slot, Field field, Serie
         else if (field == Field::L)
             values = &series->low;
     }
-    column = {values->data(), series->Count(), series->Generation()};
+    column = {values->data(), series->Count(), series->Generation(), values};
     return true;
 }
 

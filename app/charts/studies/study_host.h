@@ -88,6 +88,7 @@ struct SeriesColumn {
     const double* data = nullptr;
     std::size_t count = 0;
     std::uint32_t generation = 0;
+    const SharedColumn* shared = nullptr; // the stored column itself (lines share it)
 };
 
 struct StudyHostOptions {

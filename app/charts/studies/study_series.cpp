@@ -31,16 +31,21 @@ bool IsGuard(double v) {
     return bits == kGuardBits;
 }
 
-// True when every value is finite; branch-free so that it streams.
+// True when every value is finite: v - v is 0 for a finite v and NaN otherwise, and a NaN
+// stays in a sum. Eight independent lanes of doubles, which the compiler packs into vector
+// registers without any 64-bit integer compare, so the pass streams at memory speed.
 bool AllFinite(const double* v, std::size_t n) {
-    constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000ull;
-    std::uint64_t bad = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v[i], sizeof bits);
-        bad |= static_cast<std::uint64_t>((bits & kExponent) == kExponent);
-    }
-    return bad == 0;
+    double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            acc[k] += v[i + k] - v[i + k];
+    for (; i < n; ++i)
+        acc[0] += v[i] - v[i];
+    double all = 0;
+    for (double a : acc)
+        all += a;
+    return all == 0;
 }
 
 } // namespace
@@ -53,16 +58,24 @@ bool HostSeries::OpenWindow(std::size_t from, std::size_t to, double*& wx, doubl
     Window w;
     w.from = from;
     w.to = to;
-    w.saved_x.assign(x.begin() + static_cast<std::ptrdiff_t>(from), x.end());
-    w.saved_y.assign(y.begin() + static_cast<std::ptrdiff_t>(from), y.end());
-    x.resize(to + kWindowGuard);
-    y.resize(to + kWindowGuard);
-    for (std::size_t i = to; i < to + kWindowGuard; ++i)
-        x[i] = y[i] = GuardValue();
+    w.saved_x.assign(x.begin() + from, x.end());
+    w.saved_y.assign(y.begin() + from, y.end());
+    x.Truncate(from);
+    y.Truncate(from);
+    // The window's cells are the study's to write: no zero-fill, only the guards.
+    if (x.empty() || x.IsFollower() || !x.IsShared()) {
+        wx = x.GrowUninitialized(to + kWindowGuard);
+    } else {
+        w.scratch_x.resize(to - from + kWindowGuard);
+        wx = w.scratch_x.data();
+    }
+    wy = y.GrowUninitialized(to + kWindowGuard);
+    for (std::size_t i = to - from; i < to - from + kWindowGuard; ++i)
+        wx[i] = wy[i] = GuardValue();
+    w.wx = wx;
+    w.wy = wy;
     w.generation = generation_;
     window_ = std::move(w);
-    wx = x.data() + from;
-    wy = y.data() + from;
     return true;
 }
 
@@ -73,11 +86,12 @@ WindowFault HostSeries::CheckWindow(std::uint32_t generation, std::int64_t count
         return WindowFault::kStale;
     if (count < 0 || static_cast<std::size_t>(count) > w.to - w.from)
         return WindowFault::kBadCount;
-    for (std::size_t i = w.to; i < w.to + kWindowGuard; ++i)
-        if ((check_x && !IsGuard(x[i])) || !IsGuard(y[i]))
+    const std::size_t span = w.to - w.from;
+    for (std::size_t i = span; i < span + kWindowGuard; ++i)
+        if ((check_x && !IsGuard(w.wx[i])) || !IsGuard(w.wy[i]))
             return WindowFault::kOverrun;
     const auto n = static_cast<std::size_t>(count);
-    if ((check_x && !AllFinite(x.data() + w.from, n)) || !AllFinite(y.data() + w.from, n))
+    if ((check_x && !AllFinite(w.wx, n)) || !AllFinite(w.wy, n))
         return WindowFault::kNotFinite;
     return WindowFault::kNone;
 }
@@ -91,8 +105,12 @@ WindowFault HostSeries::CommitWindow(std::uint32_t generation, std::int64_t coun
         Restore();
         return fault;
     }
-    x.resize(window_->from + static_cast<std::size_t>(count));
-    y.resize(x.size());
+    const std::size_t end = window_->from + static_cast<std::size_t>(count);
+    if (window_->scratch_x.empty())
+        x.Truncate(end);
+    else
+        x.Append(window_->scratch_x.data(), static_cast<std::size_t>(count));
+    y.Truncate(end);
     window_.reset();
     ++generation_;
     return WindowFault::kNone;
@@ -112,21 +130,22 @@ bool HostSeries::OpenLineWindow(std::size_t from, std::size_t to, double*& wy,
     w.input_generation = input_generation;
     w.input_first = input_first;
     w.input_slot = input_slot;
-    w.saved_x.assign(x.begin() + static_cast<std::ptrdiff_t>(from), x.end());
-    w.saved_y.assign(y.begin() + static_cast<std::ptrdiff_t>(from), y.end());
-    // x waits for the commit, which appends the input's values in one block copy.
-    x.resize(from);
-    y.resize(to + kWindowGuard);
-    for (std::size_t i = to; i < to + kWindowGuard; ++i)
-        y[i] = GuardValue();
+    w.saved_x.assign(x.begin() + from, x.end());
+    w.saved_y.assign(y.begin() + from, y.end());
+    // x waits for the commit, which takes the input's column (shared, not copied).
+    x.Truncate(from);
+    y.Truncate(from);
+    wy = y.GrowUninitialized(to + kWindowGuard);
+    for (std::size_t i = to - from; i < to - from + kWindowGuard; ++i)
+        wy[i] = GuardValue();
+    w.wy = wy;
     w.generation = generation_;
     window_ = std::move(w);
-    wy = y.data() + from;
     return true;
 }
 
 WindowFault HostSeries::CommitLineWindow(std::uint32_t generation, std::int64_t count,
-                                         const double* input_x, std::size_t input_count,
+                                         const SharedColumn* input_x, std::size_t input_count,
                                          std::uint32_t input_generation) {
     if (!window_)
         return WindowFault::kNoWindow;
@@ -143,8 +162,8 @@ WindowFault HostSeries::CommitLineWindow(std::uint32_t generation, std::int64_t 
         Restore();
         return fault;
     }
-    x.insert(x.end(), input_x + w.input_first, input_x + w.input_first + n);
-    y.resize(x.size());
+    x.AppendFrom(*input_x, w.input_first, n);
+    y.Truncate(x.size());
     window_.reset();
     ++generation_;
     return WindowFault::kNone;
@@ -159,10 +178,10 @@ bool HostSeries::DropWindow() {
 
 void HostSeries::Restore() {
     Window& w = *window_;
-    x.resize(w.from);
-    y.resize(w.from);
-    x.insert(x.end(), w.saved_x.begin(), w.saved_x.end());
-    y.insert(y.end(), w.saved_y.begin(), w.saved_y.end());
+    x.Truncate(w.from);
+    y.Truncate(w.from);
+    x.Append(w.saved_x);
+    y.Append(w.saved_y);
     window_.reset();
     ++generation_;
 }

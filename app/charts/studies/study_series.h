@@ -1,5 +1,7 @@
 #pragma once
 // The in-memory chart series that a study line writes into (headless: values only).
+#include "charts/history/shared_column.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,10 +50,11 @@ public:
     bool OpenLineWindow(std::size_t from, std::size_t to, double*& wy,
                         std::uint32_t input_generation, std::size_t input_first,
                         std::int32_t input_slot);
-    // input_x: the input's x column as it is now (its count and generation) - a window
-    // whose input changed since it was opened is stale.
+    // input_x: the input's x column as it is now (null: none), its first input_count
+    // points and generation - a window whose input changed since it was opened is stale.
+    // The committed points share the input's x column instead of copying it.
     WindowFault CommitLineWindow(std::uint32_t generation, std::int64_t count,
-                                 const double* input_x, std::size_t input_count,
+                                 const SharedColumn* input_x, std::size_t input_count,
                                  std::uint32_t input_generation);
     // True while the open window is one of y only (OpenLineWindow).
     bool HasLineWindow() const { return window_ && window_->aligned; }
@@ -77,8 +80,10 @@ public:
     double box_size = 0;
     std::int32_t reversal = 0;
 
-    // Values: y is the close for a candle series.
-    std::vector<double> x, y, open, high, low;
+    // Values: y is the close for a candle series. A column may share its storage with the
+    // column it was taken from (a line's x with its input's, a drawn price series with the
+    // security's history): readers see the same numbers as with a copy of their own.
+    SharedColumn x, y, open, high, low;
     double origin = 0;
     std::uint32_t color = 0;
     bool dotted = false;
@@ -88,6 +93,11 @@ private:
         std::size_t from = 0, to = 0;
         std::uint32_t generation = 0;
         std::vector<double> saved_x, saved_y; // the points from .. old count - 1
+        double* wx = nullptr;                 // the window's cells (x null: line window)
+        double* wy = nullptr;
+        // x shared with another column: the study writes x here and the commit appends
+        // it, joining the shared cells where the values are the same.
+        std::vector<double> scratch_x;
         bool aligned = false;                 // y only: x comes from the input
         std::uint32_t input_generation = 0;
         std::size_t input_first = 0;
