@@ -145,6 +145,35 @@ struct Atr {
         p.Write(0, p.X(i), st.sum * (1.0 / n));
     }
 
+    // Once the sum decays at every point and the line is written: one loop with the sum in
+    // a register, Step's arithmetic.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        const std::int32_t n = st.period;
+        const std::int32_t steady = std::max(n, 1);
+        std::int32_t i = first;
+        for (; i < end && i < steady; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        const std::int32_t base = i - 1;
+        const double* hi = p.f_[kH] + (base - p.f_lo_[kH]);
+        const double* lo = p.f_[kL] + (base - p.f_lo_[kL]);
+        const double* cl = p.f_[kC] + (base - p.f_lo_[kC]);
+        const double inv = 1.0 / n;
+        double sum = st.sum, before = st.before;
+        p.Bulk(0, i, end, [&](std::int32_t a) {
+            sum -= sum * inv;
+            before = sum;
+            sum += TrueRange(cl[a - 1 - base], lo[a - base], hi[a - base]);
+            return sum * inv;
+        });
+        st.sum = sum;
+        st.before = before;
+        st.c.count = end;
+        return true;
+    }
+
     static bool Finite(const State& st) { return std::isfinite(st.sum); }
 };
 

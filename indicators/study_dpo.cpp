@@ -1,5 +1,6 @@
 // "DPO": the value N div 2 points back minus the simple average of the last N values,
 // drawn under the point it is compared with.
+#include "indicators/batch_pass.h"
 #include "indicators/study_frame.h"
 
 #include <cmath>
@@ -44,6 +45,30 @@ struct Dpo {
         }
         const double d = p.V(i - st.shift) - st.sum / st.period;
         p.Write(0, p.X(i - st.shift), d);
+    }
+
+    // Once the window is full every point drops the one leaving it and is written: one
+    // loop with the sum in a register, Step's arithmetic.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        const std::int32_t n = st.period;
+        std::int32_t i = first;
+        for (; i < end && i < n; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        const std::int32_t base = i - n;
+        const double* v = p.Vals(base);
+        const std::int32_t shift = st.shift;
+        double sum = st.sum;
+        BulkShifted(p, 0, i, end, shift, [&](std::int32_t a) {
+            sum += v[a - base];
+            sum -= v[a - n - base];
+            return v[a - shift - base] - sum / n;
+        });
+        st.sum = sum;
+        st.c.count = end;
+        return true;
     }
 
     static bool Finite(const State& st) { return std::isfinite(st.sum); }

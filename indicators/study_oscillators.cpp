@@ -1,5 +1,6 @@
 // "P_O" and "V_O": a short and a long average of one kind over the same input, compared
 // in points (short - long) or in percent of the long one.
+#include "indicators/batch_pass.h"
 #include "indicators/media_mobile.h"
 #include "indicators/study_frame.h"
 
@@ -55,6 +56,45 @@ template <bool kVolume> struct Oscillator {
         if (count < st.long_ma.n)
             return;
         p.Write(0, p.X(i), st.method == 1 ? PercentChange(l, s) : PointChange(l, s));
+    }
+
+    // Once both averages are in their steady state and the line is written, the pass goes
+    // in blocks: each average over the block, then their comparison. Step's arithmetic.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        const std::int32_t from_short = MaSteadyFrom(st.short_ma);
+        const std::int32_t from_long = MaSteadyFrom(st.long_ma);
+        if (from_short < 0 || from_long < 0)
+            return false;
+        const std::int32_t steady = std::max({from_short, from_long, st.long_ma.n - 1});
+        std::int32_t i = first;
+        for (; i < end && i < steady; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        const std::int32_t base = std::max(p.lo, i - Lookback(st));
+        const double* v = p.Vals(base);
+        auto at = [v, base](std::int32_t j) { return v[j - base]; };
+        double* shorter = BatchBlocks(2);
+        double* longer = shorter + kBatchBlock;
+        const bool percent = st.method == 1;
+        while (i < end) {
+            const std::int32_t stop = std::min(end, i + kBatchBlock);
+            MaSteady(st.short_ma, at, i, stop, shorter);
+            MaSteady(st.long_ma, at, i, stop, longer);
+            const std::int32_t block = i;
+            if (percent)
+                p.Bulk(0, i, stop, [&](std::int32_t a) {
+                    return PercentChange(longer[a - block], shorter[a - block]);
+                });
+            else
+                p.Bulk(0, i, stop, [&](std::int32_t a) {
+                    return PointChange(longer[a - block], shorter[a - block]);
+                });
+            i = stop;
+        }
+        st.c.count = end;
+        return true;
     }
 
     static bool Finite(const State& st) { return st.short_ma.Finite() && st.long_ma.Finite(); }

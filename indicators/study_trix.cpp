@@ -61,6 +61,37 @@ struct Trix {
         p.Write(0, p.X(i), IsZero(prev) ? 0.0 : (st.e3 / prev - 1) * 100);
     }
 
+    // Once all three averages are seeded and the line is written, each point is three
+    // exponential steps and a ratio: one loop with the averages in registers, Step's
+    // arithmetic.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        const std::int32_t n = st.period;
+        const std::int64_t steady = std::max<std::int64_t>(3ll * n - 2, 1);
+        std::int32_t i = first;
+        for (; i < end && i < steady; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        const double k = EmaFactor(n);
+        const double* v = p.Vals(i);
+        const std::int32_t base = i;
+        double e1 = st.e1, e2 = st.e2, e3 = st.e3;
+        p.Bulk(0, i, end, [&](std::int32_t a) {
+            e1 = v[a - base] * k + (1 - k) * e1;
+            e2 = e1 * k + (1 - k) * e2;
+            const double prev = e3;
+            e3 = e2 * k + (1 - k) * prev;
+            return IsZero(prev) ? 0.0 : (e3 / prev - 1) * 100;
+        });
+        st.e1 = e1;
+        st.e2 = e2;
+        st.e3 = e3;
+        st.last_fed = v[end - 1 - base];
+        st.c.count = end;
+        return true;
+    }
+
     static bool Finite(const State& st) {
         return std::isfinite(st.e1) && std::isfinite(st.e2) && std::isfinite(st.e3) &&
                std::isfinite(st.last_fed);

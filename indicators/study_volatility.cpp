@@ -1,6 +1,7 @@
 // "VHF" (range of the last N + 1 values against the sum of their N moves), "CK" (rate of
 // change of the averaged high-low range) and "MI" (sum of the ratios of a single and a
 // double 9-point exponential average of the range).
+#include "indicators/batch_pass.h"
 #include "indicators/extremes.h"
 #include "indicators/fifo.h"
 #include "indicators/media_mobile.h"
@@ -127,6 +128,36 @@ struct ChaikinVolatility {
         p.Write(0, p.X(i), PercentChange(f, e));
     }
 
+    // Once both averages are seeded and the line is written, each point moves the two
+    // averages one step: one loop with them in registers, Step's arithmetic.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        if (st.now.kind != kMaExponential || st.lagged.kind != kMaExponential)
+            return false;
+        const std::int32_t lag = st.lag;
+        const std::int64_t steady = std::max<std::int64_t>(
+            static_cast<std::int64_t>(st.now.n) + lag - 1, static_cast<std::int64_t>(lag) + 1);
+        std::int32_t i = first;
+        for (; i < end && i < steady; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        const std::int32_t base = i - lag;
+        const double* hi = p.f_[0] + (base - p.f_lo_[0]);
+        const double* lo = p.f_[1] + (base - p.f_lo_[1]);
+        const double k = EmaFactor(st.now.n), kl = EmaFactor(st.lagged.n);
+        double e = st.now.e, f = st.lagged.e;
+        p.Bulk(0, i, end, [&](std::int32_t a) {
+            e = (hi[a - base] - lo[a - base]) * k + (1 - k) * e;
+            f = (hi[a - lag - base] - lo[a - lag - base]) * kl + (1 - kl) * f;
+            return PercentChange(f, e);
+        });
+        st.now.e = e;
+        st.lagged.e = f;
+        st.c.count = end;
+        return true;
+    }
+
     static bool Finite(const State& st) { return st.now.Finite() && st.lagged.Finite(); }
 };
 
@@ -204,6 +235,58 @@ struct MassIndex {
         if (count < st.period + 2 * kEma - 2)
             return;
         p.Write(0, p.X(i), st.sum);
+    }
+
+    // Once the queue of ratios is full each point takes out the ratio of `period` points
+    // earlier and puts its own in: the queue goes into a ring for the pass and back at its
+    // end, the averages and the sum stay in registers. Step's arithmetic.
+    static bool Batch(Pass<State>& p, std::int32_t first, std::int32_t end) {
+        State& st = p.st;
+        const std::int32_t n = st.period;
+        const std::int64_t steady = static_cast<std::int64_t>(n) + 2 * kEma - 2;
+        std::int32_t i = first;
+        for (; i < end && i < steady; ++i)
+            Step(p, i);
+        if (i >= end)
+            return true;
+        // Here the queue holds exactly the last `period` ratios, oldest first.
+        std::vector<double>& ring = p.extra;
+        ring.resize(static_cast<std::size_t>(n));
+        for (double& r : ring)
+            r = st.ratios->Pop();
+        double* q = ring.data();
+        std::int32_t at = 0; // the oldest ratio
+        const double* hi = p.f_[0] + (i - p.f_lo_[0]);
+        const double* lo = p.f_[1] + (i - p.f_lo_[1]);
+        const std::int32_t base = i;
+        const double k = EmaFactor(kEma);
+        double e1 = st.e1, e2 = st.e2, sum = st.sum;
+        double e1_before = st.e1_before, e2_before = st.e2_before, sum_before = st.sum_before;
+        p.Bulk(0, i, end, [&](std::int32_t a) {
+            const double d = hi[a - base] - lo[a - base];
+            e1_before = e1;
+            e2_before = e2;
+            e1 = d * k + (1 - k) * e1;
+            e2 = e1 * k + (1 - k) * e2;
+            const double r = e2 == 0 ? 0 : e1 / e2;
+            sum -= q[at];
+            sum_before = sum;
+            q[at] = r;
+            if (++at == n)
+                at = 0;
+            sum += r;
+            return sum;
+        });
+        for (std::int32_t j = 0; j < n; ++j)
+            st.ratios->Push(q[(at + j) % n]);
+        st.e1 = e1;
+        st.e2 = e2;
+        st.sum = sum;
+        st.e1_before = e1_before;
+        st.e2_before = e2_before;
+        st.sum_before = sum_before;
+        st.c.count = end;
+        return true;
     }
 
     static bool Finite(const State& st) {

@@ -110,15 +110,19 @@ void FitAndReduce(benchmark::State& state) {
     }
 }
 
+// Arg 1: the value annotation gets a text it never had on every move (the pointer moving
+// up or down); 0: both texts stay (the pointer moving within a bar and a price step).
 void CrosshairMove(benchmark::State& state) {
-    Chart& c = ChartOf(static_cast<std::size_t>(state.range(0)));
+    Chart& c = ChartOf(1000000);
+    const bool new_texts = state.range(0) != 0;
     QImage layer(kWidth, kHeight, QImage::Format_RGB32);
     {
         QPainter p(&layer);
         PaintChart(p, c.model, c.style, Label);
     }
     QImage screen(kWidth, kHeight, QImage::Format_RGB32);
-    const QString value = QStringLiteral("101.2345 ");
+    QString value = QStringLiteral("101.2345 ");
+    int step = 0;
     const QString time = QStringLiteral("ven 2/01/24 10:31:00 ");
     const QFont font;
     double x = 100;
@@ -126,6 +130,8 @@ void CrosshairMove(benchmark::State& state) {
     // As the window does it: the layer is copied back where the crosshair was and where it
     // goes, then the crosshair is drawn there.
     for (auto _ : state) {
+        if (new_texts)
+            value = QString::number(100 + (++step % 100000) * 0.0001, 'f', 4) + QLatin1Char(' ');
         const QRegion next = CrosshairRegion(c.model, c.style, font, x, 300, value, time);
         const QRegion dirty = drawn + next;
         QPainter p(&screen);
@@ -198,13 +204,17 @@ public:
             const char* kind = times == &ms_ ? "real" : "CPU";
             const double big = get("full_repaint/1000000/real_time"),
                          small = get("full_repaint/1000/real_time");
-            const double cross = get("crosshair_move/1000000/real_time");
+            const double cross = get("crosshair_move/0/real_time");
+            const double cross_new = get("crosshair_move/1/real_time");
             std::printf("\n%s: full repaint, 1,000,000 bars: %.3f ms; 1,000 bars: %.3f ms; "
                         "ratio %.2f (goal <= 1.5)\n",
                         kind, big, small, big / small);
             std::printf("%s: crosshair move / full repaint at 1,000,000 bars: %.3f ms / %.3f ms = "
                         "%.3f (goal < 0.01)\n",
                         kind, cross, big, cross / big);
+            std::printf("%s: the same with a new value text on every move: %.3f ms / %.3f ms = "
+                        "%.3f\n",
+                        kind, cross_new, big, cross_new / big);
         }
     }
 
@@ -231,7 +241,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("crosshair_move", CrosshairMove)
-        ->Arg(1000000)
+        ->Arg(0)
+        ->Arg(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("history_answers", HistoryAnswers)->Unit(benchmark::kMillisecond);

@@ -293,9 +293,21 @@ TEST(Incremental, LongHistoriesAcrossWriteWindows) {
         {"ROC", {{"Periodo", "12"}, {"Metodo", "1"}}},
         {"RSI", {{"Periodo", "14"}}},
         {"BOL", {{"Periodo", "20"}}},
+        {"MAC", {}},
+        {"MAC", {{"PeriodoSegnale", "9"}, {"TipoMediaMobile", "2"}}},
+        {"DPO", {{"Periodo", "20"}}},
+        {"TRI", {{"Periodo", "12"}}},
+        {"ATR", {{"Periodo", "14"}}},
+        {"CK", {{"Periodo", "10"}, {"RateOfChange", "10"}}},
+        {"MI", {{"Periodo", "25"}}},
+        {"V_O", {{"Periodo", "5"}, {"Periodo2", "20"}, {"Metodo", "1"}}},
+        {"P_O", {{"Periodo", "12"}, {"Periodo2", "26"}, {"TipoMediaMobile", "3"}}},
     };
     for (const auto& [code, params] : studies) {
-        SCOPED_TRACE(code + (params.size() > 1 ? " " + params[1].second : std::string()));
+        std::string label = code;
+        for (const auto& [name, value] : params)
+            label += " " + name + "=" + value;
+        SCOPED_TRACE(label);
         StudyRunner whole;
         HostedStudy* a = whole.Add(code, params);
         whole.Load(bars);
@@ -321,6 +333,42 @@ TEST(Incremental, LongHistoriesAcrossWriteWindows) {
             sum += bars[j].average;
         EXPECT_TRUE(test::Near(line.y[k], sum / 20)) << k;
         EXPECT_EQ(line.x[k], bars[k + 19].time);
+    }
+}
+
+TEST(Incremental, OlderHostsGetTheSameLines) {
+    // A host of an earlier contract has no line windows (version 2 and 3) or no windows at
+    // all (version 1): the batch forms then write through their own arrays, which must
+    // give the same points, x included, as the windows of the current host.
+    const std::vector<Bar> bars = test::RandomBars(20000, 8);
+    const std::vector<std::pair<std::string, Params>> studies = {
+        {"MAC", {}},
+        {"MAC", {{"TipoMediaMobile", "0"}}},
+        {"DPO", {{"Periodo", "20"}}},
+        {"DPO", {{"Periodo", "7"}}},
+        {"TRI", {{"Periodo", "12"}}},
+        {"ATR", {{"Periodo", "14"}}},
+        {"CK", {{"Periodo", "10"}, {"RateOfChange", "3"}}},
+        {"MI", {{"Periodo", "25"}}},
+        {"V_O", {{"Periodo", "5"}, {"Periodo2", "20"}, {"TipoMediaMobile", "2"}}},
+    };
+    for (const auto& [code, params] : studies) {
+        StudyRunner current;
+        HostedStudy* a = current.Add(code, params);
+        current.Load(bars);
+        for (const std::uint32_t slots : {VELQ_CALLBACK_SLOTS_V3, VELQ_CALLBACK_SLOTS_V1}) {
+            std::string label = code + " with " + std::to_string(slots) + " slots";
+            for (const auto& [name, value] : params)
+                label += " " + name + "=" + value;
+            SCOPED_TRACE(label);
+            StudyRunner older;
+            // The same host, announcing fewer slots to the plug-ins.
+            const_cast<TStudioCallbacks*>(older.Host().Table())->SlotCount = slots;
+            HostedStudy* b = older.Add(code, params);
+            older.Load(bars);
+            EXPECT_TRUE(older.Host().Messages().empty());
+            ExpectSameLines(*a, *b);
+        }
     }
 }
 

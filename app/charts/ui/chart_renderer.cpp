@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -428,38 +429,127 @@ void PaintChart(QPainter& p, const ChartModel& m, const ChartPaintStyle& style,
 
 namespace {
 
-// The annotation box of `text` centred at `centre`, as PaintCrosshair draws it.
-QRectF AnnotationBox(const QFontMetricsF& fm, QPointF centre, const QString& text) {
-    QRectF r = fm.boundingRect(text).adjusted(-3, -1, 3, 1);
-    r.moveCenter(centre);
-    return r;
+// The crosshair's annotation boxes as drawn once and kept: a move usually repeats the text
+// of one box or both (the time stays within a bar, the value within a price step), and
+// laying a text out and drawing it cost more than the rest of a move. One cache per thread
+// (a painter is used on one thread), the most recent entries first. Fonts are known by
+// their key only: a font object kept here would outlive the application's font engines.
+struct AnnotationFont {
+    explicit AnnotationFont(const QFont& f) : font(f), key(f.key()) {}
+    const QFont& font;
+    QString key;
+};
+
+struct AnnotationImage {
+    QString font_key;
+    QString text;
+    QRgb ink = 0;
+    qreal dpr = 0;
+    QSize size;   // the box, whole logical pixels
+    QImage image; // the box with its frame and text; null until first drawn
+};
+
+class AnnotationCache {
+public:
+    // The entry of text in font, its box size measured: the bounding rectangle with a
+    // margin, in whole pixels.
+    AnnotationImage& Find(const AnnotationFont& font, const QString& text) {
+        for (std::size_t k = 0; k < entries_.size(); ++k)
+            if (entries_[k].text == text && entries_[k].font_key == font.key) {
+                if (k != 0)
+                    std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(k),
+                                entries_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                return entries_.front();
+            }
+        if (entries_.size() == kEntries)
+            entries_.pop_back();
+        AnnotationImage e;
+        e.font_key = font.key;
+        e.text = text;
+        const QRectF r = QFontMetricsF(font.font).boundingRect(text).adjusted(-3, -1, 3, 1);
+        e.size = QSize(static_cast<int>(std::ceil(r.width())),
+                       static_cast<int>(std::ceil(r.height())));
+        entries_.insert(entries_.begin(), std::move(e));
+        return entries_.front();
+    }
+
+    // The box of text drawn in ink, fill and frame included, at the device's pixel ratio.
+    const QImage& Image(const AnnotationFont& font, const QString& text, const QColor& ink,
+                        qreal dpr) {
+        AnnotationImage& e = Find(font, text);
+        if (e.image.isNull() || e.ink != ink.rgba() || e.dpr != dpr) {
+            // The frame is a one-pixel pen on the box's edges: one pixel more each way.
+            const QSize logical = e.size + QSize(1, 1);
+            e.image = QImage(QSize(static_cast<int>(std::ceil(logical.width() * dpr)),
+                                   static_cast<int>(std::ceil(logical.height() * dpr))),
+                             QImage::Format_ARGB32_Premultiplied);
+            e.image.setDevicePixelRatio(dpr);
+            e.image.fill(Qt::transparent);
+            QPainter p(&e.image);
+            p.setFont(font.font);
+            const QRectF r(QPointF(0, 0), QSizeF(e.size));
+            p.fillRect(r, QColor(255, 255, 225));
+            p.setPen(ink);
+            p.drawRect(r);
+            p.drawText(r, Qt::AlignCenter, text);
+            e.ink = ink.rgba();
+            e.dpr = dpr;
+        }
+        return e.image;
+    }
+
+    qreal Height(const AnnotationFont& font) {
+        if (height_key_ != font.key) {
+            height_key_ = font.key;
+            height_ = QFontMetricsF(font.font).height();
+        }
+        return height_;
+    }
+
+private:
+    static constexpr std::size_t kEntries = 16;
+    std::vector<AnnotationImage> entries_;
+    QString height_key_;
+    qreal height_ = 0;
+};
+
+AnnotationCache& Annotations() {
+    thread_local AnnotationCache cache;
+    return cache;
+}
+
+// The annotation box of `text` centred at `centre` (to the nearest pixel), as
+// PaintCrosshair draws it.
+QRect AnnotationBox(const AnnotationFont& font, QPointF centre, const QString& text) {
+    const QSize size = Annotations().Find(font, text).size;
+    return QRect(QPoint(static_cast<int>(std::lround(centre.x() - size.width() / 2.0)),
+                        static_cast<int>(std::lround(centre.y() - size.height() / 2.0))),
+                 size);
 }
 
 QPointF ValueBoxCentre(const PlotRect& plot, const ChartPaintStyle& style, double y) {
     return QPointF(plot.Right() + style.right_margin / 2.0, y);
 }
 
-QPointF TimeBoxCentre(const PlotRect& plot, const QFontMetricsF& fm, double x) {
-    return QPointF(x, plot.top + fm.height() / 2 + 2);
+QPointF TimeBoxCentre(const PlotRect& plot, const AnnotationFont& font, double x) {
+    return QPointF(x, plot.top + Annotations().Height(font) / 2 + 2);
 }
 
 } // namespace
 
-QRegion CrosshairRegion(const ChartModel& m, const ChartPaintStyle& style, const QFont& font,
+QRegion CrosshairRegion(const ChartModel& m, const ChartPaintStyle& style, const QFont& font_in,
                         double x, double y, const QString& value_text, const QString& time_text) {
     const PlotRect& plot = m.Plot();
-    const QFontMetricsF fm(font);
+    const AnnotationFont font(font_in);
     QRegion region;
     region += QRectF(plot.left - 1, y - 2, plot.width + 3, 4).toAlignedRect();
     region += QRectF(x - 2, plot.top - 1, 4, plot.height + 3).toAlignedRect();
     if (!value_text.isEmpty())
-        region += AnnotationBox(fm, ValueBoxCentre(plot, style, y), value_text)
-                      .adjusted(-2, -2, 2, 2)
-                      .toAlignedRect();
+        region += AnnotationBox(font, ValueBoxCentre(plot, style, y), value_text)
+                      .adjusted(-2, -2, 3, 3);
     if (!time_text.isEmpty())
-        region += AnnotationBox(fm, TimeBoxCentre(plot, fm, x), time_text)
-                      .adjusted(-2, -2, 2, 2)
-                      .toAlignedRect();
+        region += AnnotationBox(font, TimeBoxCentre(plot, font, x), time_text)
+                      .adjusted(-2, -2, 3, 3);
     return region;
 }
 
@@ -535,18 +625,17 @@ void PaintCrosshair(QPainter& p, const QImage* under, const ChartModel& m,
         p.drawLine(QPointF(plot.left, y), QPointF(plot.Right(), y));
         p.drawLine(QPointF(x, plot.top), QPointF(x, plot.Bottom()));
     }
-    const QFontMetricsF fm(p.font());
+    const QFont painter_font = p.font();
+    const AnnotationFont font(painter_font);
+    const qreal dpr = p.device() != nullptr ? p.device()->devicePixelRatio() : 1.0;
     auto box = [&](QPointF centre, const QString& text) {
-        const QRectF r = AnnotationBox(fm, centre, text);
-        p.fillRect(r, QColor(255, 255, 225));
-        p.setPen(style.text);
-        p.drawRect(r);
-        p.drawText(r, Qt::AlignCenter, text);
+        const QRect r = AnnotationBox(font, centre, text);
+        p.drawImage(r.topLeft(), Annotations().Image(font, text, style.text, dpr));
     };
     if (!value_text.isEmpty())
         box(ValueBoxCentre(plot, style, y), value_text);
     if (!time_text.isEmpty())
-        box(TimeBoxCentre(plot, fm, x), time_text);
+        box(TimeBoxCentre(plot, font, x), time_text);
 }
 
 } // namespace velq
