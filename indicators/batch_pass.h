@@ -121,24 +121,9 @@ void BulkShifted(Pass<State>& p, int line, std::int32_t from, std::int32_t to,
     std::int32_t i = from;
     while (i < to && !o.stopped) {
         if (aligned) {
-            if (o.k == o.cap || !o.aligned) {
-                if (!p.Commit(line))
-                    return;
-                const std::int32_t cap = std::min(kChunkPoints, to - i);
-                VelqWriteWindow w{};
-                if (p.host.OpenLineWindow(p.st.c.out[line], o.next, o.next + cap,
-                                          p.st.c.input_slot, i - shift, &w) != cap ||
-                    w.y == nullptr) {
-                    p.Refused(line);
-                    return;
-                }
-                o.x = nullptr;
-                o.y = w.y;
-                o.generation = w.generation;
-                o.window = true;
-                o.aligned = true;
-                o.cap = cap;
-            }
+            if ((o.k == o.cap || !o.aligned) &&
+                !p.NextAlignedChunk(line, i - shift, std::min(kChunkPoints, to - i)))
+                return;
         } else if ((o.k == o.cap || o.aligned) && !p.NextChunk(line)) {
             return;
         }

@@ -166,24 +166,9 @@ template <class State> struct Pass {
         LineOut& o = outs[line];
         std::int32_t i = from;
         while (i < to && !o.stopped) {
-            if (o.k == o.cap || !o.aligned) {
-                if (!Commit(line))
-                    return;
-                const std::int32_t cap = std::min(kChunkPoints, to - i);
-                VelqWriteWindow w{};
-                if (host.OpenLineWindow(st.c.out[line], o.next, o.next + cap, st.c.input_slot, i,
-                                        &w) != cap ||
-                    w.y == nullptr) {
-                    Refused(line);
-                    return;
-                }
-                o.x = nullptr;
-                o.y = w.y;
-                o.generation = w.generation;
-                o.window = true;
-                o.aligned = true;
-                o.cap = cap;
-            }
+            if ((o.k == o.cap || !o.aligned) &&
+                !NextAlignedChunk(line, i, std::min(kChunkPoints, to - i)))
+                return;
             const std::int32_t m = std::min(to - i, o.cap - o.k);
             double* __restrict yo = o.y + o.k;
             for (std::int32_t j = 0; j < m; ++j)
@@ -191,6 +176,28 @@ template <class State> struct Pass {
             i += m;
             Accept(o, FiniteRun(yo, m, nullptr), m);
         }
+    }
+
+    // Commits what the line holds and opens a window of y only for its next `cap` points,
+    // their x taken from input point `input_first` on; false when the line stops (refused).
+    bool NextAlignedChunk(int line, std::int32_t input_first, std::int32_t cap) {
+        if (!Commit(line))
+            return false;
+        LineOut& o = outs[line];
+        VelqWriteWindow w{};
+        if (host.OpenLineWindow(st.c.out[line], o.next, o.next + cap, st.c.input_slot,
+                                input_first, &w) != cap ||
+            w.y == nullptr) {
+            Refused(line);
+            return false;
+        }
+        o.x = nullptr;
+        o.y = w.y;
+        o.generation = w.generation;
+        o.window = true;
+        o.aligned = true;
+        o.cap = cap;
+        return true;
     }
 
     // How many of the first m values (and x values, when given) are finite before the
