@@ -194,22 +194,30 @@ TEST_F(WebTickerEndToEnd, NamesItsInstrumentsAndAnIncompletePageWaits) {
                          clicked_code = code;
                          clicked_description = description;
                      });
-    // A real pointer: the page is stopped so that the instrument stays under it.
+    // A real pointer: the page is stopped (and a refill under way let finish) so that the
+    // instrument stays under it; the strip has scrolled, so the middle of an instrument's
+    // visible part, checked to be that instrument.
+    Eval(bridge, QStringLiteral("for(var i=1;i<9999;i++)clearInterval(i);''"));
+    SpinUntil([] { return false; }, 1000);
     const QStringList where =
-        Eval(bridge, QStringLiteral("(function(){for(var i=1;i<9999;i++)clearInterval(i);"
-                                    "var a=document.querySelector('.it');var r=a.getBoundingClientRect();"
-                                    "return [a.getAttribute('data-c'),Math.round(r.left+r.width/2),"
-                                    "Math.round(r.top+r.height/2)].join(' ');})()"))
+        Eval(bridge,
+             QStringLiteral("(function(){var l=document.querySelectorAll('.it');"
+                            "for(var k=0;k<l.length;k++){var r=l[k].getBoundingClientRect();"
+                            "var a=Math.max(r.left,0),b=Math.min(r.right,innerWidth);"
+                            "var x=Math.round((a+b)/2),y=Math.round(r.top+r.height/2);"
+                            "var e=b-a>=6&&y>=0&&y<innerHeight?document.elementFromPoint(x,y):null;"
+                            "if(e&&e.closest('.it')===l[k])"
+                            "return [l[k].getAttribute('data-c'),x,y].join(' ');}return '';})()"))
             .split(' ');
     ASSERT_EQ(where.size(), 3);
     const QString code = where[0];
     const QPoint at(where[1].toInt(), where[2].toInt());
     QWidget* input = panel.View()->focusProxy() ? panel.View()->focusProxy() : panel.View();
+    QTest::mouseMove(input, at + QPoint(0, 1));
+    SpinUntil([] { return false; }, 300);
     QTest::mouseMove(input, at);
     SpinUntil([] { return false; }, 300);
-    QTest::mouseMove(input, at + QPoint(1, 0));
-    SpinUntil([] { return false; }, 300);
-    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at + QPoint(1, 0));
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(SpinUntil([&] { return !clicked_code.empty(); }, 10000));
     EXPECT_EQ(clicked_code, code.toStdString());
     EXPECT_FALSE(clicked_description.empty());
