@@ -2,26 +2,12 @@
 
 #include "base/ascii.h"
 #include "base/base64.h"
+#include "base/xml_text.h"
 #include "find_criterion.h"
 
 namespace velq::sim {
 
 namespace {
-
-std::string Html(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // A JavaScript string literal (ASCII out; other bytes as \u00XX).
 std::string Js(std::string_view text) {
@@ -44,7 +30,7 @@ std::string Js(std::string_view text) {
 WebAnswer Refused(int status, std::string_view text) {
     WebAnswer a;
     a.status = status;
-    a.body = "<!DOCTYPE html><html><body><p id=\"esito-ko\">" + Html(text) + "</p></body></html>\n";
+    a.body = "<!DOCTYPE html><html><body><p id=\"esito-ko\">" + XmlEscape(text) + "</p></body></html>\n";
     return a;
 }
 
@@ -70,7 +56,7 @@ WebAnswer DetailPage(const WebRequest& request, const Universe& universe) {
             break;
         }
     std::string page = R"P(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Scheda )P" +
-                       Html(in.code) + R"P(</title>
+                       XmlEscape(in.code) + R"P(</title>
 <script>
 window.records = [];
 var instrumentCode = )P" + Js(in.code) + R"P(, instrumentName = )P" + Js(in.name) + R"P(;
@@ -85,9 +71,9 @@ window.addEventListener('load', function() {
   fill('state', 'open');
 });
 </script></head><body><div id="QVTrick"></div>
-<h3 id="titolo">)P" + Html(in.name) + R"P(</h3>
-<p>Codice <span id="codice">)P" + Html(in.code) + R"P(</span>, ISIN <span id="isin">)P" +
-                       Html(in.isin) + R"P(</span></p>
+<h3 id="titolo">)P" + XmlEscape(in.name) + R"P(</h3>
+<p>Codice <span id="codice">)P" + XmlEscape(in.code) + R"P(</span>, ISIN <span id="isin">)P" +
+                       XmlEscape(in.isin) + R"P(</span></p>
 <div id="state">-</div><div id="live">-</div>
 <p><a id="aggiungi" href="#" onclick="fill('addtrickfondi',
  instrumentCode + '|' + encodeURIComponent(instrumentName) + '|20|20')">Aggiungi a tabella</a>
@@ -96,7 +82,7 @@ window.addEventListener('load', function() {
     if (other)
         page += R"P(<a id="altro" href="#" onclick="fill('detttrickfondi', )P" + Js(other->code) +
                 R"P( + '|' + encodeURIComponent()P" + Js(other->name) + R"P())">)P" +
-                Html(other->name) + "</a>\n";
+                XmlEscape(other->name) + "</a>\n";
     page += R"P(</p>
 <span id="addtrickfondi" style="display:none"></span>
 <span id="detttrickfondi" style="display:none"></span>
@@ -116,7 +102,7 @@ WebAnswer AutoSelectionPage(const WebRequest& request, const Universe& universe)
         return Refused(403, "Sessione non valida.");
     std::string options = "<option value=\"\">(tutti)</option>";
     for (const Exchange& m : universe.markets)
-        options += "<option value=\"" + Html(m.prefix) + "\">" + Html(m.name) + "</option>";
+        options += "<option value=\"" + XmlEscape(m.prefix) + "\">" + XmlEscape(m.name) + "</option>";
     std::string page = R"P(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>Selezione automatica</title>
 <style>#mask{position:absolute;left:0;top:0;right:0;bottom:0;background:#ccc;opacity:.6;display:none}</style>

@@ -50,18 +50,26 @@ bool AllFinite(const double* v, std::size_t n) {
 
 } // namespace
 
-bool HostSeries::OpenWindow(std::size_t from, std::size_t to, double*& wx, double*& wy) {
+std::optional<HostSeries::Window> HostSeries::BeginWindow(std::size_t from, std::size_t to) {
     BeforeChange();
-    const std::size_t count = x.size();
-    if (from > count || to < from || to - from > kMaxWindow)
-        return false;
+    if (from > x.size() || to < from || to - from > kMaxWindow)
+        return std::nullopt;
     Window w;
     w.from = from;
     w.to = to;
+    w.generation = generation_;
     w.saved_x.assign(x.begin() + from, x.end());
     w.saved_y.assign(y.begin() + from, y.end());
     x.Truncate(from);
     y.Truncate(from);
+    return w;
+}
+
+bool HostSeries::OpenWindow(std::size_t from, std::size_t to, double*& wx, double*& wy) {
+    std::optional<Window> begun = BeginWindow(from, to);
+    if (!begun)
+        return false;
+    Window& w = *begun;
     // The window's cells are the study's to write: no zero-fill, only the guards.
     if (x.empty() || x.IsFollower() || !x.IsShared()) {
         wx = x.GrowUninitialized(to + kWindowGuard);
@@ -74,7 +82,6 @@ bool HostSeries::OpenWindow(std::size_t from, std::size_t to, double*& wx, doubl
         wx[i] = wy[i] = GuardValue();
     w.wx = wx;
     w.wy = wy;
-    w.generation = generation_;
     window_ = std::move(w);
     return true;
 }
@@ -119,27 +126,19 @@ WindowFault HostSeries::CommitWindow(std::uint32_t generation, std::int64_t coun
 bool HostSeries::OpenLineWindow(std::size_t from, std::size_t to, double*& wy,
                                 std::uint32_t input_generation, std::size_t input_first,
                                 std::int32_t input_slot) {
-    BeforeChange();
-    const std::size_t count = x.size();
-    if (from > count || to < from || to - from > kMaxWindow)
+    std::optional<Window> begun = BeginWindow(from, to);
+    if (!begun)
         return false;
-    Window w;
-    w.from = from;
-    w.to = to;
+    Window& w = *begun;
     w.aligned = true;
     w.input_generation = input_generation;
     w.input_first = input_first;
     w.input_slot = input_slot;
-    w.saved_x.assign(x.begin() + from, x.end());
-    w.saved_y.assign(y.begin() + from, y.end());
     // x waits for the commit, which takes the input's column (shared, not copied).
-    x.Truncate(from);
-    y.Truncate(from);
     wy = y.GrowUninitialized(to + kWindowGuard);
     for (std::size_t i = to - from; i < to - from + kWindowGuard; ++i)
         wy[i] = GuardValue();
     w.wy = wy;
-    w.generation = generation_;
     window_ = std::move(w);
     return true;
 }

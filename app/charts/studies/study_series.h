@@ -103,6 +103,9 @@ private:
         std::size_t input_first = 0;
         std::int32_t input_slot = 0;
     };
+    // A window over points from .. to - 1 (an open one dropped first, as by any change):
+    // the points from `from` on saved and cut off; nothing for bounds the series cannot give.
+    std::optional<Window> BeginWindow(std::size_t from, std::size_t to);
     // The window's fault, when its guard cells or counts are not as they must be.
     WindowFault CheckWindow(std::uint32_t generation, std::int64_t count, bool check_x) const;
     void Restore();
