@@ -195,9 +195,10 @@ TEST_F(WebTickerEndToEnd, NamesItsInstrumentsAndAnIncompletePageWaits) {
                          clicked_description = description;
                      });
     // A real pointer: the page is stopped (and a refill under way let finish) so that the
-    // instrument stays under it; the strip has scrolled, so the middle of an instrument's
-    // visible part, checked to be that instrument.
-    Eval(bridge, QStringLiteral("for(var i=1;i<9999;i++)clearInterval(i);''"));
+    // instrument stays under it, and its first strip put back at the left edge; then the
+    // middle of an instrument's visible part, checked to be that instrument.
+    Eval(bridge, QStringLiteral("for(var i=1;i<9999;i++)clearInterval(i);"
+                                "document.getElementById('strip0').style.transform='none';''"));
     SpinUntil([] { return false; }, 1000);
     const QStringList where =
         Eval(bridge,
